@@ -1,0 +1,224 @@
+#include "bureau/cli.h"
+
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bureau/arguments.h"
+#include "bureau/lua_host.h"
+#include "host/call_frame.h"
+#include "host/function_table.h"
+#include "host/host.h"
+
+namespace bureau::app {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: bureau <command> [options]\n"
+    "\n"
+    "commands:\n"
+    "  call [--typed] NAME [ARG...]   call one native function and print its result\n"
+    "  call --batch [--typed]         call functions named on standard input, one per line\n"
+    "  run SCRIPT.lua [ARG...]        run a Lua script with the native functions\n"
+    "  list                           print every native function's name\n"
+    "\n"
+    "'bureau <command> --help' tells more about a command.\n";
+
+constexpr const char* kCallHelp =
+    "usage: bureau call [--typed] NAME [ARG...]\n"
+    "       bureau call --batch [--typed] < LINES\n"
+    "\n"
+    "Calls the native function NAME (any case) with the arguments and prints its result.\n"
+    "Arguments:\n"
+    "  5  -1  5.9       a number\n"
+    "  .T.  .F.         a logical\n"
+    "  2008-05-01       a date (the text is kept: 1500-02-29 of the Julian calendar passes)\n"
+    "  d:               the empty date\n"
+    "  s:TEXT           the text TEXT, even when it looks like something else (s:5)\n"
+    "  nil              NIL\n"
+    "  anything else    a text (UTF-8, converted to code page 437)\n"
+    "--typed prints the result with its type: N:5  L:.T.  D:2008-05-01  C:text  NIL\n"
+    "--batch reads lines 'NAME ARG ARG...' (quote texts with blanks: 'a b' or \"a b\")\n"
+    "        and writes one result line for each; a failing line prints E:<message>.\n"
+    "        The library keeps its state from line to line. In result texts a line\n"
+    "        feed prints as \\n, a carriage return as \\r and a backslash as \\\\.\n"
+    "Exit codes: 0 success, 2 usage error or unknown function, 3 run-time error.\n";
+
+constexpr const char* kRunHelp =
+    "usage: bureau run SCRIPT.lua [ARG...]\n"
+    "\n"
+    "Runs a Lua 5.4 script. Every native function is a global of its name and a field\n"
+    "of the table 'bureau'; the arguments are in the global 'arg'. See docs/scripting.md.\n"
+    "Exit codes: 0 success, 1 script error, 2 usage error.\n";
+
+constexpr const char* kListHelp =
+    "usage: bureau list\n"
+    "\n"
+    "Prints the name of every native function, one per line.\n";
+
+bool IsHelp(std::string_view a) { return a == "--help" || a == "-h"; }
+
+// The outcome of one call: the result text, or an error and its exit code.
+struct CallOutcome {
+  std::string text;
+  std::string error;
+  int exit_code = kExitOk;
+};
+
+CallOutcome CallByName(const std::string& name, const std::vector<std::string>& words, bool typed,
+                       host::CallFrame& frame) {
+  CallOutcome outcome;
+  const host::NativeEntry* entry = host::FindNative(name);
+  if (entry == nullptr) {
+    outcome.error = "unknown function '" + name + "' (see 'bureau list')";
+    outcome.exit_code = kExitUsage;
+    return outcome;
+  }
+  frame.Clear();
+  for (const std::string& w : words) {
+    std::string why;
+    auto value = ParseArgument(w, why);
+    if (!value) {
+      outcome.error = "argument " + std::to_string(frame.count() + 1) + " of " + entry->name + ": " + why;
+      outcome.exit_code = kExitUsage;
+      return outcome;
+    }
+    frame.AddValue(std::move(*value));
+  }
+  try {
+    outcome.text = FormatValue(host::CallNative(entry->function, frame), typed);
+  } catch (const host::HostRuntimeError& e) {
+    outcome.error = std::string(entry->name) + ": run-time error " + std::to_string(e.code()) + ": " + e.what();
+    outcome.exit_code = kExitRuntimeError;
+  }
+  frame.Clear();
+  return outcome;
+}
+
+// Keeps a batch result on one line.
+std::string OneLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\\') out += "\\\\";
+    else out += c;
+  }
+  return out;
+}
+
+int RunBatch(bool typed, std::istream& in, std::ostream& out) {
+  host::CallFrame frame;
+  std::string line;
+  std::vector<std::string> words;
+  while (std::getline(in, line)) {
+    std::string why;
+    if (!SplitWords(line, words, why)) {
+      out << "E:" << why << '\n';
+      continue;
+    }
+    if (words.empty()) {
+      out << '\n';
+      continue;
+    }
+    const std::string name = words.front();
+    words.erase(words.begin());
+    const CallOutcome outcome = CallByName(name, words, typed, frame);
+    if (outcome.error.empty()) {
+      out << OneLine(outcome.text) << '\n';
+    } else {
+      out << "E:" << OneLine(outcome.error) << '\n';
+    }
+  }
+  out.flush();
+  return kExitOk;
+}
+
+int RunCall(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  bool typed = false, batch = false;
+  std::size_t k = 0;
+  for (; k < args.size() && args[k].rfind("--", 0) == 0; ++k) {
+    if (IsHelp(args[k])) {
+      out << kCallHelp;
+      return kExitOk;
+    }
+    if (args[k] == "--typed") typed = true;
+    else if (args[k] == "--batch") batch = true;
+    else {
+      err << "bureau call: unknown option '" << args[k] << "'\n" << kCallHelp;
+      return kExitUsage;
+    }
+  }
+  if (batch) {
+    if (k != args.size()) {
+      err << "bureau call --batch: takes no function name; the calls come on standard input\n";
+      return kExitUsage;
+    }
+    return RunBatch(typed, in, out);
+  }
+  if (k == args.size()) {
+    err << "bureau call: missing function name\n" << kCallHelp;
+    return kExitUsage;
+  }
+  host::CallFrame frame;
+  const std::vector<std::string> words(args.begin() + static_cast<long>(k) + 1, args.end());
+  const CallOutcome outcome = CallByName(args[k], words, typed, frame);
+  if (!outcome.error.empty()) {
+    err << "bureau call: " << outcome.error << '\n';
+    return outcome.exit_code;
+  }
+  out << outcome.text << '\n';
+  return kExitOk;
+}
+
+int RunList(std::ostream& out) {
+  for (const host::NativeEntry& e : host::AllNatives()) out << e.name << '\n';
+  return kExitOk;
+}
+
+int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) {
+    err << "bureau run: missing script\n" << kRunHelp;
+    return kExitUsage;
+  }
+  if (IsHelp(args[0])) {
+    out << kRunHelp;
+    return kExitOk;
+  }
+  out.flush();
+  return RunScript(args[0], std::vector<std::string>(args.begin() + 1, args.end()), err);
+}
+
+}  // namespace
+
+int RunCli(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    err << kUsage;
+    return kExitUsage;
+  }
+  const std::string command = args.front();
+  args.erase(args.begin());
+  if (IsHelp(command) || command == "help") {
+    if (!args.empty() && args[0] == "call") out << kCallHelp;
+    else if (!args.empty() && args[0] == "run") out << kRunHelp;
+    else if (!args.empty() && args[0] == "list") out << kListHelp;
+    else out << kUsage;
+    return kExitOk;
+  }
+  if (command == "call") return RunCall(args, in, out, err);
+  if (command == "run") return RunRun(args, out, err);
+  if (command == "list") {
+    if (!args.empty() && IsHelp(args[0])) {
+      out << kListHelp;
+      return kExitOk;
+    }
+    return RunList(out);
+  }
+  err << "bureau: unknown command '" << command << "'\n" << kUsage;
+  return kExitUsage;
+}
+
+}  // namespace bureau::app

@@ -1,0 +1,21 @@
+// The `bureau` command line: calling native functions one at a time or in a
+// batch, listing them, and running Lua scripts.
+#ifndef BUREAU_APP_CLI_H_
+#define BUREAU_APP_CLI_H_
+
+#include <iosfwd>
+
+namespace bureau::app {
+
+// Exit codes of the program.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitScriptError = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitRuntimeError = 3;
+
+// Runs the command line `argv` and returns the exit code.
+int RunCli(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err);
+
+}  // namespace bureau::app
+
+#endif  // BUREAU_APP_CLI_H_

@@ -1,0 +1,62 @@
+#include "bureau/cp437.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace bureau::app {
+namespace {
+
+// One iconv conversion descriptor, opened on first use and kept.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+      throw std::runtime_error(std::string("iconv lacks the conversion ") + from + " -> " + to);
+    }
+  }
+  ~Converter() { iconv_close(cd_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // The converted text, or nullopt when the input cannot be converted.
+  std::optional<std::string> Convert(std::string_view in) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // reset the shift state
+    std::string out;
+    out.resize(in.size() * 4 + 16);
+    char* src = const_cast<char*>(in.data());
+    std::size_t src_left = in.size();
+    char* dst = out.data();
+    std::size_t dst_left = out.size();
+    while (src_left > 0) {
+      if (iconv(cd_, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1)) {
+        if (errno != E2BIG) return std::nullopt;
+        const std::size_t used = static_cast<std::size_t>(dst - out.data());
+        out.resize(out.size() * 2);
+        dst = out.data() + used;
+        dst_left = out.size() - used;
+      }
+    }
+    out.resize(static_cast<std::size_t>(dst - out.data()));
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+}  // namespace
+
+std::optional<std::string> Cp437FromUtf8(std::string_view utf8) {
+  static Converter to_cp437("CP437", "UTF-8");
+  return to_cp437.Convert(utf8);
+}
+
+std::string Utf8FromCp437(std::string_view cp437) {
+  static Converter to_utf8("UTF-8", "CP437");
+  // Every code page 437 byte has a UTF-8 form, so this cannot fail.
+  return to_utf8.Convert(cp437).value_or(std::string());
+}
+
+}  // namespace bureau::app

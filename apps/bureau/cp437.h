@@ -1,0 +1,22 @@
+// Conversion between UTF-8 (the outside world: command lines, terminals,
+// UTF-8 text files) and code page 437 (the texts of the library).
+#ifndef BUREAU_APP_CP437_H_
+#define BUREAU_APP_CP437_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bureau::app {
+
+// The code page 437 bytes of a UTF-8 text; nullopt when the text is not valid
+// UTF-8 or holds a character that code page 437 lacks.
+std::optional<std::string> Cp437FromUtf8(std::string_view utf8);
+
+// The UTF-8 form of code page 437 bytes. Every byte has a character; bytes
+// below 32 and 127 stay the control characters they are in ASCII.
+std::string Utf8FromCp437(std::string_view cp437);
+
+}  // namespace bureau::app
+
+#endif  // BUREAU_APP_CP437_H_

@@ -1,0 +1,26 @@
+
+# Consider dependencies only in project.
+set(CMAKE_DEPENDS_IN_PROJECT_ONLY OFF)
+
+# The set of languages for which implicit dependencies are needed:
+set(CMAKE_DEPENDS_LANGUAGES
+  )
+
+# The set of dependency files which are needed:
+set(CMAKE_DEPENDS_DEPENDENCY_FILES
+  "/work/main/src/host/call_frame.cpp" "CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o.d"
+  "/work/main/src/host/files.cpp" "CMakeFiles/bureau_core.dir/src/host/files.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/files.cpp.o.d"
+  "/work/main/src/host/function_table.cpp" "CMakeFiles/bureau_core.dir/src/host/function_table.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/function_table.cpp.o.d"
+  "/work/main/src/host/memory.cpp" "CMakeFiles/bureau_core.dir/src/host/memory.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/memory.cpp.o.d"
+  "/work/main/src/host/params.cpp" "CMakeFiles/bureau_core.dir/src/host/params.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/params.cpp.o.d"
+  "/work/main/src/host/terminal.cpp" "CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o.d"
+  "/work/main/src/host/value.cpp" "CMakeFiles/bureau_core.dir/src/host/value.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/value.cpp.o.d"
+  "/work/main/src/platform/text_screen.cpp" "CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o.d"
+  )
+
+# Targets to which this target links.
+set(CMAKE_TARGET_LINKED_INFO_FILES
+  )
+
+# Fortran module output directory.
+set(CMAKE_Fortran_TARGET_MODULE_DIR "")

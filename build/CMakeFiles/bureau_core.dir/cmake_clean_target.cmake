@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libbureau_core.a"
+)

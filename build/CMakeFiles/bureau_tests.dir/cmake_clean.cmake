@@ -1,0 +1,12 @@
+file(REMOVE_RECURSE
+  "CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o"
+  "CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o.d"
+  "bureau_tests"
+  "bureau_tests.pdb"
+  "bureau_tests[1]_tests.cmake"
+)
+
+# Per-language clean rules from dependency scanning.
+foreach(lang CXX)
+  include(CMakeFiles/bureau_tests.dir/cmake_clean_${lang}.cmake OPTIONAL)
+endforeach()

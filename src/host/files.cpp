@@ -1,0 +1,104 @@
+// Host files over POSIX descriptors.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "host/host.h"
+
+namespace bureau::host {
+namespace {
+
+int last_file_error = 0;
+
+// Records the outcome of an operation: errno when it failed, else 0.
+void Note(bool ok) { last_file_error = ok ? 0 : (errno != 0 ? errno : EIO); }
+
+}  // namespace
+
+int HostFileCreate(const char* path, int attributes) {
+  if (path == nullptr) {
+    errno = EINVAL;
+    Note(false);
+    return -1;
+  }
+  const mode_t mode = (attributes & kFileReadOnly) ? 0444 : 0666;
+  const int fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  Note(fd >= 0);
+  return fd >= 0 ? fd : -1;
+}
+
+int HostFileOpen(const char* path, int mode) {
+  if (path == nullptr) {
+    errno = EINVAL;
+    Note(false);
+    return -1;
+  }
+  int flags = O_RDONLY;
+  switch (mode & 3) {
+    case kOpenWrite: flags = O_WRONLY; break;
+    case kOpenReadWrite: flags = O_RDWR; break;
+    default: break;
+  }
+  const int fd = ::open(path, flags | O_CLOEXEC);
+  Note(fd >= 0);
+  return fd >= 0 ? fd : -1;
+}
+
+std::size_t HostFileRead(int handle, void* buffer, std::size_t count) {
+  std::size_t done = 0;
+  auto* p = static_cast<char*>(buffer);
+  while (done < count) {
+    const ssize_t got = ::read(handle, p + done, count - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      Note(got == 0);
+      return done;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  Note(true);
+  return done;
+}
+
+std::size_t HostFileWrite(int handle, const void* buffer, std::size_t count) {
+  std::size_t done = 0;
+  const auto* p = static_cast<const char*>(buffer);
+  while (done < count) {
+    const ssize_t put = ::write(handle, p + done, count - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      Note(false);
+      return done;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  Note(true);
+  return done;
+}
+
+std::int32_t HostFileSeek(int handle, std::int32_t offset, int origin) {
+  int whence = SEEK_SET;
+  if (origin == 1) whence = SEEK_CUR;
+  if (origin == 2) whence = SEEK_END;
+  const off_t pos = ::lseek(handle, offset, whence);
+  if (pos > INT32_MAX) {
+    errno = EOVERFLOW;
+    Note(false);
+    return 0;
+  }
+  Note(pos >= 0);
+  return pos >= 0 ? static_cast<std::int32_t>(pos) : 0;
+}
+
+int HostFileClose(int handle) {
+  const bool ok = ::close(handle) == 0;
+  Note(ok);
+  return ok ? 1 : 0;
+}
+
+int HostFileError() { return last_file_error; }
+
+}  // namespace bureau::host

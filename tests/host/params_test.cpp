@@ -1,0 +1,163 @@
+// The parameter readers, stores and results of the host layer, exercised
+// through small test-only native functions as a script would call them.
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "support/native_call.h"
+
+namespace bureau::host {
+namespace {
+
+using testing::Arg;
+using testing::CallFn;
+
+// Returns "count:bits1,bits2,..." for its own parameters.
+void TestInfo() {
+  std::string out = std::to_string(HostParamInfo(0)) + ":";
+  for (int n = 1; n <= HostParamInfo(0); ++n) out += std::to_string(HostParamInfo(n)) + ",";
+  HostReturnText(out.data(), out.size());
+}
+void TestInt() { HostReturnLong(HostParamInt(1)); }
+void TestLong() { HostReturnLong(HostParamLong(1)); }
+void TestDouble() { HostReturnDouble(HostParamDouble(1)); }
+void TestLogical() { HostReturnLong(HostParamLogical(1)); }
+void TestDate() { HostReturnText(HostParamDate(1), 8); }
+// Upper-cases the text of parameter 1 (element parameter 2 when given) in place.
+void TestUpper() {
+  const int i = HostParamInt(2);
+  char* p = HostParamText(1, i);
+  const std::size_t len = HostParamTextLength(1, i);
+  for (std::size_t k = 0; p != nullptr && k < len; ++k) p[k] = static_cast<char>(std::toupper(p[k]));
+  HostReturnLogical(p != nullptr);
+}
+// Stores the text "stored" into parameter 1 (element parameter 3 when given)
+// and the number 42 into parameter 2.
+void TestStore() {
+  const bool a = HostStoreText("stored", 6, 1, HostParamInt(3));
+  const bool b = HostStoreInt(42, 2);
+  HostReturnLogical(a && b);
+}
+void TestReturnDate() { HostReturnDate(HostParamText(1)); }
+void TestNothing() {}
+
+const NativeEntry kTestNatives[] = {
+    {"T_INFO", TestInfo},       {"T_INT", TestInt},     {"T_LONG", TestLong},
+    {"T_DOUBLE", TestDouble},   {"T_LOGICAL", TestLogical}, {"T_DATE", TestDate},
+    {"T_UPPER", TestUpper},     {"T_STORE", TestStore}, {"T_RETDATE", TestReturnDate},
+    {"T_NOTHING", TestNothing},
+};
+
+class HostParams : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { AddExtraNatives(kTestNatives); }
+};
+
+TEST_F(HostParams, InfoGivesCountAndTypeBits) {
+  Value by_ref = Value::Integer(1);
+  const Value r = CallFn("T_INFO", {Arg("x"), Arg(5), Arg(true), testing::DateText("20000101"),
+                                    Value::NewArray(2), testing::Nil(), Arg::Ref(by_ref)});
+  EXPECT_EQ(r.text(), "7:1,2,4,8,256,0,514,");
+  EXPECT_EQ(CallFn("T_INFO").text(), "0:");
+}
+
+TEST_F(HostParams, NamesAreFoundInAnyCase) {
+  EXPECT_NE(FindNative("t_info"), nullptr);
+  EXPECT_EQ(FindNative("T_INFOX"), nullptr);
+  EXPECT_EQ(FindNative("T_NOTHING_AT_ALL"), nullptr);  // longer than ten characters
+  EXPECT_TRUE(CallFn("T_NOTHING").IsNil());
+}
+
+TEST_F(HostParams, NumbersReadAsTheirWidths) {
+  struct Case {
+    Value in;
+    std::int64_t as_int, as_long;
+  } cases[] = {
+      {Value::Integer(5), 5, 5},
+      {Value::Real(5.9), 5, 5},
+      {Value::Real(-5.9), -5, -5},
+      {Value::Integer(70000), 70000 - 65536, 70000},
+      {Value::Integer(-32768), -32768, -32768},
+      {Value::Integer(32768), -32768, 32768},
+      {Value::Integer(4294967297LL), 1, 1},
+      {Value::Real(1e300), 0, 0},
+      {Value::Real(std::nan("")), 0, 0},
+      {Value::Text("5"), 0, 0},
+      {Value::Logical(true), 0, 0},
+      {Value(), 0, 0},
+      {Value::OfDate(Date::FromText("20000101")), 0, 2451545},
+      {Value::OfDate(Date()), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::FormatForTrace(c.in));
+    EXPECT_EQ(testing::AsInt(CallFn("T_INT", {c.in})), c.as_int);
+    EXPECT_EQ(testing::AsInt(CallFn("T_LONG", {c.in})), c.as_long);
+  }
+  EXPECT_EQ(testing::AsInt(CallFn("T_INT")), 0);  // absent
+  EXPECT_EQ(CallFn("T_DOUBLE", {Arg(2.5)}).number().AsReal(), 2.5);
+  EXPECT_EQ(CallFn("T_DOUBLE", {Arg("2.5")}).number().AsReal(), 0.0);
+  EXPECT_EQ(testing::AsInt(CallFn("T_LOGICAL", {Arg(true)})), 1);
+  EXPECT_EQ(testing::AsInt(CallFn("T_LOGICAL", {Arg(1)})), 0);
+}
+
+TEST_F(HostParams, DatesReadAsEightCharacters) {
+  EXPECT_EQ(CallFn("T_DATE", {testing::DateText("20080501")}).text(), "20080501");
+  EXPECT_EQ(CallFn("T_DATE", {Value::OfDate(Date::FromDay(2451545))}).text(), "20000101");
+  EXPECT_EQ(CallFn("T_DATE", {Value::OfDate(Date())}).text(), "        ");
+  EXPECT_EQ(CallFn("T_DATE", {Arg(5)}).text(), "        ");
+}
+
+TEST_F(HostParams, ReturnedDateKeepsItsText) {
+  // 29 February 1500 exists in the Julian calendar only: the text survives.
+  const Value julian = CallFn("T_RETDATE", {Arg("15000229")});
+  EXPECT_EQ(testing::AsDateText(julian), "15000229");
+  EXPECT_EQ(julian.date().day, HostDayNumber(1500, 3, 1));
+  const Value y2k = CallFn("T_RETDATE", {Arg("20000101")});
+  EXPECT_EQ(y2k.date().day, 2451545);
+  const Value empty = CallFn("T_RETDATE", {Arg("        ")});
+  EXPECT_TRUE(empty.date().IsEmpty());
+  EXPECT_EQ(empty.date().day, 0);
+  // Passing a returned date back in gives the same text.
+  EXPECT_EQ(CallFn("T_DATE", {julian}).text(), "15000229");
+}
+
+TEST_F(HostParams, StoresReachReferencesNotCopies) {
+  Value text = Value::Text("old");
+  Value number = Value::Integer(1);
+  EXPECT_TRUE(CallFn("T_STORE", {Arg::Ref(text), Arg::Ref(number)}).logical());
+  EXPECT_EQ(text.text(), "stored");
+  EXPECT_EQ(testing::AsInt(number), 42);
+
+  Value kept = Value::Text("old");
+  CallFn("T_STORE", {kept, Arg(1)});
+  EXPECT_EQ(kept.text(), "old");
+  EXPECT_TRUE(testing::IsFalse(CallFn("T_STORE", {Arg("x")})));  // no parameter 2
+}
+
+TEST_F(HostParams, ArrayElementsChangeForTheCaller) {
+  Value lines = Value::NewArray(3);
+  lines.array()->items[1] = Value::Text("second");
+  // Arrays are shared even when passed by value.
+  EXPECT_TRUE(CallFn("T_STORE", {lines, Arg(0), Arg(3)}).logical());
+  EXPECT_EQ(lines.array()->items[2].text(), "stored");
+  EXPECT_TRUE(CallFn("T_UPPER", {lines, Arg(2)}).logical());
+  EXPECT_EQ(lines.array()->items[1].text(), "SECOND");
+  // Element 4 does not exist: nothing is stored, nothing is read.
+  EXPECT_TRUE(testing::IsFalse(CallFn("T_STORE", {lines, Arg(0), Arg(4)})));
+  EXPECT_TRUE(testing::IsFalse(CallFn("T_UPPER", {lines, Arg(4)})));
+  EXPECT_EQ(lines.array()->items.size(), 3u);
+}
+
+TEST_F(HostParams, InPlaceChangesReachOnlyReferences) {
+  Value text = Value::Text(std::string("a\0b", 3));
+  EXPECT_TRUE(CallFn("T_UPPER", {Arg::Ref(text)}).logical());
+  EXPECT_EQ(text.text(), std::string("A\0B", 3));
+  Value copy = Value::Text("abc");
+  CallFn("T_UPPER", {copy});
+  EXPECT_EQ(copy.text(), "abc");
+  EXPECT_TRUE(testing::IsFalse(CallFn("T_UPPER", {Arg(5)})));
+}
+
+}  // namespace
+}  // namespace bureau::host
