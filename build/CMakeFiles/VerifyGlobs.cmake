@@ -44,7 +44,12 @@ set(OLD_GLOB
   "/work/main/src/host/params.cpp"
   "/work/main/src/host/terminal.cpp"
   "/work/main/src/host/value.cpp"
+  "/work/main/src/platform/clock_bios.cpp"
+  "/work/main/src/platform/disk_bios.cpp"
+  "/work/main/src/platform/interrupts.cpp"
+  "/work/main/src/platform/serial_bios.cpp"
   "/work/main/src/platform/text_screen.cpp"
+  "/work/main/src/platform/video_bios.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")

@@ -15,7 +15,12 @@ set(CMAKE_DEPENDS_DEPENDENCY_FILES
   "/work/main/src/host/params.cpp" "CMakeFiles/bureau_core.dir/src/host/params.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/params.cpp.o.d"
   "/work/main/src/host/terminal.cpp" "CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o.d"
   "/work/main/src/host/value.cpp" "CMakeFiles/bureau_core.dir/src/host/value.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/value.cpp.o.d"
+  "/work/main/src/platform/clock_bios.cpp" "CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o.d"
+  "/work/main/src/platform/disk_bios.cpp" "CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o.d"
+  "/work/main/src/platform/interrupts.cpp" "CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o.d"
+  "/work/main/src/platform/serial_bios.cpp" "CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o.d"
   "/work/main/src/platform/text_screen.cpp" "CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o.d"
+  "/work/main/src/platform/video_bios.cpp" "CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o.d"
   )
 
 # Targets to which this target links.

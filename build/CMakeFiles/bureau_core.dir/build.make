@@ -167,10 +167,66 @@ CMakeFiles/bureau_core.dir/src/host/value.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_core.dir/src/host/value.cpp.s"
 	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/host/value.cpp -o CMakeFiles/bureau_core.dir/src/host/value.cpp.s
 
+CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o: CMakeFiles/bureau_core.dir/flags.make
+CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o: /work/main/src/platform/clock_bios.cpp
+CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o: CMakeFiles/bureau_core.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_8) "Building CXX object CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o -MF CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o.d -o CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o -c /work/main/src/platform/clock_bios.cpp
+
+CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/platform/clock_bios.cpp > CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.i
+
+CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/platform/clock_bios.cpp -o CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.s
+
+CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o: CMakeFiles/bureau_core.dir/flags.make
+CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o: /work/main/src/platform/disk_bios.cpp
+CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o: CMakeFiles/bureau_core.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_9) "Building CXX object CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o -MF CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o.d -o CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o -c /work/main/src/platform/disk_bios.cpp
+
+CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/platform/disk_bios.cpp > CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.i
+
+CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/platform/disk_bios.cpp -o CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.s
+
+CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o: CMakeFiles/bureau_core.dir/flags.make
+CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o: /work/main/src/platform/interrupts.cpp
+CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o: CMakeFiles/bureau_core.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_10) "Building CXX object CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o -MF CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o.d -o CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o -c /work/main/src/platform/interrupts.cpp
+
+CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/platform/interrupts.cpp > CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.i
+
+CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/platform/interrupts.cpp -o CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.s
+
+CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o: CMakeFiles/bureau_core.dir/flags.make
+CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o: /work/main/src/platform/serial_bios.cpp
+CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o: CMakeFiles/bureau_core.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_11) "Building CXX object CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o -MF CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o.d -o CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o -c /work/main/src/platform/serial_bios.cpp
+
+CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/platform/serial_bios.cpp > CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.i
+
+CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/platform/serial_bios.cpp -o CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.s
+
 CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o: CMakeFiles/bureau_core.dir/flags.make
 CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o: /work/main/src/platform/text_screen.cpp
 CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o: CMakeFiles/bureau_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_8) "Building CXX object CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_12) "Building CXX object CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o"
 	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o -MF CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o.d -o CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o -c /work/main/src/platform/text_screen.cpp
 
 CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.i: cmake_force
@@ -181,6 +237,20 @@ CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.s"
 	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/platform/text_screen.cpp -o CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.s
 
+CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o: CMakeFiles/bureau_core.dir/flags.make
+CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o: /work/main/src/platform/video_bios.cpp
+CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o: CMakeFiles/bureau_core.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_13) "Building CXX object CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o -MF CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o.d -o CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o -c /work/main/src/platform/video_bios.cpp
+
+CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/platform/video_bios.cpp > CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.i
+
+CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/platform/video_bios.cpp -o CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.s
+
 # Object files for target bureau_core
 bureau_core_OBJECTS = \
 "CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o" \
@@ -190,7 +260,12 @@ bureau_core_OBJECTS = \
 "CMakeFiles/bureau_core.dir/src/host/params.cpp.o" \
 "CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o" \
 "CMakeFiles/bureau_core.dir/src/host/value.cpp.o" \
-"CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o"
+"CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o" \
+"CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o" \
+"CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o" \
+"CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o" \
+"CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o" \
+"CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o"
 
 # External object files for target bureau_core
 bureau_core_EXTERNAL_OBJECTS =
@@ -202,10 +277,15 @@ libbureau_core.a: CMakeFiles/bureau_core.dir/src/host/memory.cpp.o
 libbureau_core.a: CMakeFiles/bureau_core.dir/src/host/params.cpp.o
 libbureau_core.a: CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o
 libbureau_core.a: CMakeFiles/bureau_core.dir/src/host/value.cpp.o
+libbureau_core.a: CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o
+libbureau_core.a: CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o
+libbureau_core.a: CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o
+libbureau_core.a: CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o
 libbureau_core.a: CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o
+libbureau_core.a: CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o
 libbureau_core.a: CMakeFiles/bureau_core.dir/build.make
 libbureau_core.a: CMakeFiles/bureau_core.dir/link.txt
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_9) "Linking CXX static library libbureau_core.a"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_14) "Linking CXX static library libbureau_core.a"
 	$(CMAKE_COMMAND) -P CMakeFiles/bureau_core.dir/cmake_clean_target.cmake
 	$(CMAKE_COMMAND) -E cmake_link_script CMakeFiles/bureau_core.dir/link.txt --verbose=$(VERBOSE)
 

@@ -1,0 +1,8 @@
+#include "platform/interrupts.h"
+
+namespace bureau::platform {
+
+// Not emulated yet: every call fails with the carry flag.
+bool ClockBiosService(InterruptRegisters&) { return true; }
+
+}  // namespace bureau::platform
