@@ -37,6 +37,8 @@ endif()
 # BUREAU_CORE_SOURCES at CMakeLists.txt:25 (file)
 file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/main/src/*.cpp")
 set(OLD_GLOB
+  "/work/main/src/editor/context.cpp"
+  "/work/main/src/editor/render.cpp"
   "/work/main/src/host/call_frame.cpp"
   "/work/main/src/host/files.cpp"
   "/work/main/src/host/function_table.cpp"

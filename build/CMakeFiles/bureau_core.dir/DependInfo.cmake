@@ -8,6 +8,8 @@ set(CMAKE_DEPENDS_LANGUAGES
 
 # The set of dependency files which are needed:
 set(CMAKE_DEPENDS_DEPENDENCY_FILES
+  "/work/main/src/editor/context.cpp" "CMakeFiles/bureau_core.dir/src/editor/context.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/editor/context.cpp.o.d"
+  "/work/main/src/editor/render.cpp" "CMakeFiles/bureau_core.dir/src/editor/render.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/editor/render.cpp.o.d"
   "/work/main/src/host/call_frame.cpp" "CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o.d"
   "/work/main/src/host/files.cpp" "CMakeFiles/bureau_core.dir/src/host/files.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/files.cpp.o.d"
   "/work/main/src/host/function_table.cpp" "CMakeFiles/bureau_core.dir/src/host/function_table.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/function_table.cpp.o.d"

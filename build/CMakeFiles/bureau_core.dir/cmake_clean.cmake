@@ -1,4 +1,8 @@
 file(REMOVE_RECURSE
+  "CMakeFiles/bureau_core.dir/src/editor/context.cpp.o"
+  "CMakeFiles/bureau_core.dir/src/editor/context.cpp.o.d"
+  "CMakeFiles/bureau_core.dir/src/editor/render.cpp.o"
+  "CMakeFiles/bureau_core.dir/src/editor/render.cpp.o.d"
   "CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o"
   "CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o.d"
   "CMakeFiles/bureau_core.dir/src/host/files.cpp.o"

@@ -1,0 +1,172 @@
+// The editor's state and its text store.
+//
+// The scripts own the document: a host array (the line array, passed as
+// parameter 1 of the editor functions) whose element i is the stored form of
+// document line i. The editor owns one EditorContext, created by C_INIT and
+// released by C_CLOSE, reached through one process-wide pointer.
+//
+// A stored line is a byte string: 8 header bytes, then cells of a character
+// byte and an attribute byte. Functions that change a line copy it into a
+// LineBuffer (8 header bytes and 255 cells), change the copy and store it
+// back whole with LineStringSize().
+#ifndef BUREAU_EDITOR_CONTEXT_H_
+#define BUREAU_EDITOR_CONTEXT_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace bureau::editor {
+
+// Characters with a meaning in the text.
+inline constexpr std::uint8_t kEndOfText = 4;   // exactly one, the last cell of the last line
+inline constexpr std::uint8_t kTab = 9;
+inline constexpr std::uint8_t kHardReturn = 13; // end of a paragraph
+inline constexpr std::uint8_t kSpace = 32;      // a line may break after it
+inline constexpr std::uint8_t kHyphen = 45;     // a line may break after it
+// Fill cells of a rendered row carry this character; it never occurs in text.
+inline constexpr std::uint8_t kFillChar = 255;
+
+// Attribute bits: bit 0 bold, bit 1 underline, bits 2-6 further print
+// attributes. In rendered rows 128 marks a highlighted cell; in stored lines
+// 255 is the cursor mark (see below).
+inline constexpr std::uint8_t kAttrBold = 1;
+inline constexpr std::uint8_t kAttrUnderline = 2;
+inline constexpr std::uint8_t kAttrHighlight = 128;
+inline constexpr std::uint8_t kCursorMark = 255;
+
+// Line alignments; any other value draws as left with the fixed tab width.
+inline constexpr std::uint8_t kAlignLeft = 1;
+inline constexpr std::uint8_t kAlignRight = 2;
+inline constexpr std::uint8_t kAlignJustified = 3;
+inline constexpr std::uint8_t kAlignCentred = 4;
+
+inline constexpr int kMaxCells = 255;
+inline constexpr std::size_t kLineHeaderBytes = 8;
+inline constexpr std::size_t kLineBufferBytes = kLineHeaderBytes + 2 * kMaxCells;  // 518
+inline constexpr int kTabStopSlots = 40;
+inline constexpr int kMaxDelimiters = 10;
+inline constexpr int kCarryCells = 763;
+inline constexpr int kPrinterCodeSlots = 8;
+inline constexpr int kPrinterCodeBytes = 16;
+
+// True for the characters that end a paragraph: the hard line end and the
+// end-of-text mark.
+constexpr bool IsParagraphEnd(std::uint8_t ch) { return ch == kEndOfText || ch == kHardReturn; }
+
+struct TextCell {
+  std::uint8_t ch = 0;
+  std::uint8_t attr = 0;
+  bool operator==(const TextCell&) const = default;
+};
+
+// The work copy of one stored line. Header bytes: 0 display_len, 1
+// cell_count, 2 gap_count, 3 alignment, 4 saved_alignment, 5-7 carried for
+// the scripts. Cell k (1 <= k <= 255) sits at offset 6 + 2k.
+struct LineBuffer {
+  std::array<std::uint8_t, kLineBufferBytes> bytes{};
+
+  std::uint8_t& display_len() { return bytes[0]; }
+  std::uint8_t& cell_count() { return bytes[1]; }
+  std::uint8_t& gap_count() { return bytes[2]; }
+  std::uint8_t& alignment() { return bytes[3]; }
+  std::uint8_t& saved_alignment() { return bytes[4]; }
+  std::uint8_t display_len() const { return bytes[0]; }
+  std::uint8_t cell_count() const { return bytes[1]; }
+  std::uint8_t gap_count() const { return bytes[2]; }
+  std::uint8_t alignment() const { return bytes[3]; }
+  std::uint8_t saved_alignment() const { return bytes[4]; }
+
+  // Cell k, 1 <= k <= 255. Out-of-range k is a programming error.
+  std::uint8_t& ch(int k) { return bytes[CellOffset(k)]; }
+  std::uint8_t& attr(int k) { return bytes[CellOffset(k) + 1]; }
+  std::uint8_t ch(int k) const { return bytes[CellOffset(k)]; }
+  std::uint8_t attr(int k) const { return bytes[CellOffset(k) + 1]; }
+  TextCell cell(int k) const { return {ch(k), attr(k)}; }
+  void set_cell(int k, TextCell c) {
+    ch(k) = c.ch;
+    attr(k) = c.attr;
+  }
+  // The character of the last cell, 0 for a line without cells.
+  std::uint8_t last_ch() const { return cell_count() > 0 ? ch(cell_count()) : 0; }
+
+  static std::size_t CellOffset(int k) { return 6 + 2 * static_cast<std::size_t>(k); }
+};
+
+struct EditorContext {
+  std::int16_t window_top = 0, window_left = 0, window_bottom = 0, window_right = 0;
+  std::int16_t window_width = 0;   // window_right - window_left + 1
+  std::int16_t window_height = 0;  // window_bottom - window_top + 1
+  std::int16_t line_count = 1;
+  std::int16_t line_capacity = 0;  // highest line number the line array can hold
+  std::uint8_t text_width = 0;     // columns; a rendered row has text_width + 1 cells
+  std::uint8_t tab_width = 1;      // fixed tab width for lines not aligned left
+  std::array<std::uint8_t, kTabStopSlots> tab_stops{};  // ascending, 0 = free, free slots last
+  std::uint8_t show_space = 32, show_return = 32, show_tab = 32, show_end = 32;
+  std::uint8_t delimiter_count = 0;
+  std::array<std::uint8_t, kMaxDelimiters> delimiters{};
+  std::int16_t colour_text = 7;
+  std::int16_t colour_other = 15;
+  std::int16_t colour_marked = 113;
+  std::int16_t colour_bold = 15;
+  std::int16_t colour_underline = 15;
+  std::int16_t colour_bold_underline = 15;
+  std::int16_t error_code = 0;  // parked here by the scripts
+  std::uint8_t insert_mode = 1;
+  std::uint8_t overwritten_char = 0;
+  std::uint8_t cursor_attr = 0;      // real attribute of the cell carrying the cursor mark
+  std::uint8_t carry_alignment = 0;
+  std::int16_t top_line = 1;
+  std::int16_t cursor_line = 1;
+  std::int16_t cursor_col = 1;
+  std::int16_t cursor_screen_col = 0;
+  std::int16_t redraw_from = 1, redraw_to = 1;
+  std::int16_t scroll_col = 0;
+  std::uint8_t marking_active = 0;
+  std::int16_t block_start_line = 0, block_start_col = 0, block_end_line = 0, block_end_col = 0;
+  std::int16_t block_length = 0;
+  // The layout carry buffer: cell k at index k; index 0 is scratch.
+  std::array<TextCell, kCarryCells> carry_cells{};
+  std::int16_t carry_count = 0;
+  std::array<TextCell, kMaxCells> row_buffer{};
+  std::array<TextCell, kMaxCells> cursor_row_buffer{};
+  std::int16_t print_first_line = 0, print_last_line = 0;
+  std::array<std::array<std::uint8_t, kPrinterCodeBytes>, kPrinterCodeSlots> printer_on_codes{};
+  std::array<std::array<std::uint8_t, kPrinterCodeBytes>, kPrinterCodeSlots> printer_off_codes{};
+  std::int16_t page_length = 0, top_margin = 0, left_margin = 0, bottom_margin = 0;
+  std::int16_t print_line = 0, print_col = 0, page_line = 0, line_start_pending = 0,
+               page_start_pending = 0;
+};
+
+// The one editor context of the process; null before C_INIT and after
+// C_CLOSE.
+EditorContext* CurrentEditor();
+void SetCurrentEditor(EditorContext* context);
+
+// The length every stored line is written with: the header and
+// text_width + 1 cells, (text_width + 5) x 2 bytes. Never more than a
+// LineBuffer holds.
+std::size_t LineStringSize(const EditorContext& ctx);
+
+// Copies element `line` of the line array in parameter `param` (1 for the
+// editor functions) into `out`. Bytes the element lacks read as 0, bytes
+// beyond the buffer are not read; a missing element or one that is no text
+// gives a line of zeros. Returns false in that last case.
+bool LoadLine(int line, LineBuffer& out, int param = 1);
+// Stores `line_buffer` back into element `line` with LineStringSize().
+// Returns false when there is no such element.
+bool StoreLine(const EditorContext& ctx, int line, const LineBuffer& line_buffer, int param = 1);
+
+// Reads one cell of element `line` in place; cells the element lacks read as
+// (0, 0).
+TextCell PeekCell(int line, int k, int param = 1);
+// The cell count and the last character of element `line` in place.
+std::uint8_t PeekCellCount(int line, int param = 1);
+std::uint8_t PeekLastChar(int line, int param = 1);
+// A pointer to the attribute byte of cell k of element `line`, for changes
+// in place; null when the element is too short to hold that cell.
+std::uint8_t* AttrInPlace(int line, int k, int param = 1);
+
+}  // namespace bureau::editor
+
+#endif  // BUREAU_EDITOR_CONTEXT_H_
