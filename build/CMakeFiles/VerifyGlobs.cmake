@@ -61,7 +61,10 @@ endif()
 # BUREAU_TEST_SOURCES at CMakeLists.txt:42 (file)
 file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/main/tests/*_test.cpp")
 set(OLD_GLOB
+  "/work/main/tests/host/files_test.cpp"
+  "/work/main/tests/host/memory_test.cpp"
   "/work/main/tests/host/params_test.cpp"
+  "/work/main/tests/host/terminal_test.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")

@@ -1,6 +1,12 @@
 file(REMOVE_RECURSE
+  "CMakeFiles/bureau_tests.dir/tests/host/files_test.cpp.o"
+  "CMakeFiles/bureau_tests.dir/tests/host/files_test.cpp.o.d"
+  "CMakeFiles/bureau_tests.dir/tests/host/memory_test.cpp.o"
+  "CMakeFiles/bureau_tests.dir/tests/host/memory_test.cpp.o.d"
   "CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o"
   "CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o.d"
+  "CMakeFiles/bureau_tests.dir/tests/host/terminal_test.cpp.o"
+  "CMakeFiles/bureau_tests.dir/tests/host/terminal_test.cpp.o.d"
   "bureau_tests"
   "bureau_tests.pdb"
   "bureau_tests[1]_tests.cmake"
