@@ -61,6 +61,8 @@ endif()
 # BUREAU_TEST_SOURCES at CMakeLists.txt:42 (file)
 file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/main/tests/*_test.cpp")
 set(OLD_GLOB
+  "/work/main/tests/apps/arguments_test.cpp"
+  "/work/main/tests/apps/cli_test.cpp"
   "/work/main/tests/host/files_test.cpp"
   "/work/main/tests/host/memory_test.cpp"
   "/work/main/tests/host/params_test.cpp"

@@ -8,6 +8,8 @@ set(CMAKE_DEPENDS_LANGUAGES
 
 # The set of dependency files which are needed:
 set(CMAKE_DEPENDS_DEPENDENCY_FILES
+  "/work/main/tests/apps/arguments_test.cpp" "CMakeFiles/bureau_tests.dir/tests/apps/arguments_test.cpp.o" "gcc" "CMakeFiles/bureau_tests.dir/tests/apps/arguments_test.cpp.o.d"
+  "/work/main/tests/apps/cli_test.cpp" "CMakeFiles/bureau_tests.dir/tests/apps/cli_test.cpp.o" "gcc" "CMakeFiles/bureau_tests.dir/tests/apps/cli_test.cpp.o.d"
   "/work/main/tests/host/files_test.cpp" "CMakeFiles/bureau_tests.dir/tests/host/files_test.cpp.o" "gcc" "CMakeFiles/bureau_tests.dir/tests/host/files_test.cpp.o.d"
   "/work/main/tests/host/memory_test.cpp" "CMakeFiles/bureau_tests.dir/tests/host/memory_test.cpp.o" "gcc" "CMakeFiles/bureau_tests.dir/tests/host/memory_test.cpp.o.d"
   "/work/main/tests/host/params_test.cpp" "CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o" "gcc" "CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o.d"

@@ -1,4 +1,8 @@
 file(REMOVE_RECURSE
+  "CMakeFiles/bureau_tests.dir/tests/apps/arguments_test.cpp.o"
+  "CMakeFiles/bureau_tests.dir/tests/apps/arguments_test.cpp.o.d"
+  "CMakeFiles/bureau_tests.dir/tests/apps/cli_test.cpp.o"
+  "CMakeFiles/bureau_tests.dir/tests/apps/cli_test.cpp.o.d"
   "CMakeFiles/bureau_tests.dir/tests/host/files_test.cpp.o"
   "CMakeFiles/bureau_tests.dir/tests/host/files_test.cpp.o.d"
   "CMakeFiles/bureau_tests.dir/tests/host/memory_test.cpp.o"
