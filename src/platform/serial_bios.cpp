@@ -83,24 +83,6 @@ void MakeRaw(termios& t) {
   t.c_cc[VTIME] = 0;
 }
 
-// Applies the initialisation byte: bits 7-5 baud rate, 4-3 parity (0 or 2
-// none, 1 odd, 3 even), bit 2 two stop bits, 1-0 word length (5 to 8 bits).
-void ApplyInitByte(termios& t, std::uint8_t byte) {
-  static constexpr std::array<speed_t, 8> kBaud = {B110,  B150,  B300,  B600,
-                                                   B1200, B2400, B4800, B9600};
-  static constexpr std::array<tcflag_t, 4> kSize = {CS5, CS6, CS7, CS8};
-  cfsetispeed(&t, kBaud[byte >> 5]);
-  cfsetospeed(&t, kBaud[byte >> 5]);
-  t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CSTOPB | CSIZE);
-  t.c_iflag &= ~static_cast<tcflag_t>(INPCK);
-  const int parity = (byte >> 3) & 3;
-  if (parity == 1) t.c_cflag |= PARENB | PARODD;
-  if (parity == 3) t.c_cflag |= PARENB;
-  if (parity & 1) t.c_iflag |= INPCK;
-  if (byte & 0x04) t.c_cflag |= CSTOPB;
-  t.c_cflag |= kSize[byte & 3];
-}
-
 // The open port `number`, opening its device (in raw mode, the rest of its
 // settings kept) when it is not open or its path has changed; null when the
 // device cannot be opened or is no terminal.
@@ -198,7 +180,7 @@ void Initialise(Port& port, std::uint8_t byte) {
   termios t{};
   if (tcgetattr(port.fd, &t) == 0) {
     MakeRaw(t);
-    ApplyInitByte(t, byte);
+    ApplySerialInitByte(t, byte);
     tcsetattr(port.fd, TCSANOW, &t);
   }
 }
@@ -216,6 +198,22 @@ std::string SerialDevicePath(int port) {
   const std::string name = "BUREAU_COM" + std::to_string(port + 1);
   if (const char* env = std::getenv(name.c_str()); env != nullptr && *env != '\0') return env;
   return "/dev/ttyS" + std::to_string(port);
+}
+
+void ApplySerialInitByte(termios& t, std::uint8_t byte) {
+  static constexpr std::array<speed_t, 8> kBaud = {B110,  B150,  B300,  B600,
+                                                   B1200, B2400, B4800, B9600};
+  static constexpr std::array<tcflag_t, 4> kSize = {CS5, CS6, CS7, CS8};
+  cfsetispeed(&t, kBaud[byte >> 5]);
+  cfsetospeed(&t, kBaud[byte >> 5]);
+  t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CSTOPB | CSIZE);
+  t.c_iflag &= ~static_cast<tcflag_t>(INPCK);
+  const int parity = (byte >> 3) & 3;
+  if (parity == 1) t.c_cflag |= PARENB | PARODD;
+  if (parity == 3) t.c_cflag |= PARENB;
+  if (parity & 1) t.c_iflag |= INPCK;
+  if (byte & 0x04) t.c_cflag |= CSTOPB;
+  t.c_cflag |= kSize[byte & 3];
 }
 
 void SetSerialTimeout(std::optional<milliseconds> timeout) { TimeoutOverride() = timeout; }

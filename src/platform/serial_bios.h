@@ -11,7 +11,10 @@
 #ifndef BUREAU_PLATFORM_SERIAL_BIOS_H_
 #define BUREAU_PLATFORM_SERIAL_BIOS_H_
 
+#include <termios.h>
+
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -46,6 +49,13 @@ std::string SerialDevicePath(int port);
 // Sets how long sending and receiving wait; nullopt returns to the
 // environment's value or the one-second default.
 void SetSerialTimeout(std::optional<std::chrono::milliseconds> timeout);
+
+// Sets the baud rate, parity, stop bits and word length of `t` from an
+// initialisation byte: bits 7-5 the baud rate (0 = 110, 1 = 150, 2 = 300,
+// 3 = 600, 4 = 1200, 5 = 2400, 6 = 4800, 7 = 9600), bits 4-3 the parity (0 or
+// 2 none, 1 odd, 3 even), bit 2 the stop bits (0 one, 1 two), bits 1-0 the
+// word length (0 five, 1 six, 2 seven, 3 eight bits). Other settings stay.
+void ApplySerialInitByte(termios& t, std::uint8_t byte);
 
 // Closes every open port, so that the next use opens the device afresh.
 void CloseSerialPorts();
