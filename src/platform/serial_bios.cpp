@@ -83,6 +83,19 @@ void MakeRaw(termios& t) {
   t.c_cc[VTIME] = 0;
 }
 
+// The modem lines in bits 4-7 of the modem status; 0 for a device without
+// modem lines (a pseudo-terminal).
+int ModemLines(int fd) {
+  int lines = 0;
+  if (ioctl(fd, TIOCMGET, &lines) != 0) return 0;
+  int now = 0;
+  if (lines & TIOCM_CTS) now |= kModemCts;
+  if (lines & TIOCM_DSR) now |= kModemDsr;
+  if (lines & TIOCM_RNG) now |= kModemRing;
+  if (lines & TIOCM_CAR) now |= kModemCarrier;
+  return now;
+}
+
 // The open port `number`, opening its device (in raw mode, the rest of its
 // settings kept) when it is not open or its path has changed; null when the
 // device cannot be opened or is no terminal.
@@ -102,6 +115,7 @@ Port* OpenPort(int number) {
   tcsetattr(fd, TCSANOW, &t);
   port.fd = fd;
   port.path = path;
+  port.last_modem = ModemLines(fd);
   return &port;
 }
 
@@ -119,17 +133,10 @@ int LineStatus(const Port& port) {
   return status;
 }
 
-// The modem lines in bits 4-7 and their changes since the last read in bits
-// 0-3. A device without modem lines (a pseudo-terminal) reports 0.
+// The modem lines in bits 4-7 and their changes since the last read (or
+// since the port was opened) in bits 0-3.
 int ModemStatus(Port& port) {
-  int lines = 0;
-  int now = 0;
-  if (ioctl(port.fd, TIOCMGET, &lines) == 0) {
-    if (lines & TIOCM_CTS) now |= kModemCts;
-    if (lines & TIOCM_DSR) now |= kModemDsr;
-    if (lines & TIOCM_RNG) now |= kModemRing;
-    if (lines & TIOCM_CAR) now |= kModemCarrier;
-  }
+  const int now = ModemLines(port.fd);
   const int changed = now ^ port.last_modem;
   int deltas = 0;
   if (changed & kModemCts) deltas |= kModemDeltaCts;
