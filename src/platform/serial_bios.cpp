@@ -133,18 +133,12 @@ int LineStatus(const Port& port) {
   return status;
 }
 
-// The modem lines in bits 4-7 and their changes since the last read (or
-// since the port was opened) in bits 0-3.
+// The modem status of the port, remembering its lines for the next read.
 int ModemStatus(Port& port) {
   const int now = ModemLines(port.fd);
-  const int changed = now ^ port.last_modem;
-  int deltas = 0;
-  if (changed & kModemCts) deltas |= kModemDeltaCts;
-  if (changed & kModemDsr) deltas |= kModemDeltaDsr;
-  if ((port.last_modem & kModemRing) && !(now & kModemRing)) deltas |= kModemRingEnded;
-  if (changed & kModemCarrier) deltas |= kModemDeltaCarrier;
+  const int status = ModemStatusBits(now, port.last_modem);
   port.last_modem = now;
-  return now | deltas;
+  return status;
 }
 
 // Waits until `events` are ready on fd or the deadline passes; false on
@@ -221,6 +215,16 @@ void ApplySerialInitByte(termios& t, std::uint8_t byte) {
   if (parity & 1) t.c_iflag |= INPCK;
   if (byte & 0x04) t.c_cflag |= CSTOPB;
   t.c_cflag |= kSize[byte & 3];
+}
+
+int ModemStatusBits(int lines, int previous) {
+  const int changed = lines ^ previous;
+  int deltas = 0;
+  if (changed & kModemCts) deltas |= kModemDeltaCts;
+  if (changed & kModemDsr) deltas |= kModemDeltaDsr;
+  if ((previous & kModemRing) && !(lines & kModemRing)) deltas |= kModemRingEnded;
+  if (changed & kModemCarrier) deltas |= kModemDeltaCarrier;
+  return lines | deltas;
 }
 
 void SetSerialTimeout(std::optional<milliseconds> timeout) { TimeoutOverride() = timeout; }

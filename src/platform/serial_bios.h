@@ -57,6 +57,11 @@ void SetSerialTimeout(std::optional<std::chrono::milliseconds> timeout);
 // word length (0 five, 1 six, 2 seven, 3 eight bits). Other settings stay.
 void ApplySerialInitByte(termios& t, std::uint8_t byte);
 
+// The modem status from the modem lines now and at the previous read (both
+// in bits 4-7): the lines, plus in bits 0-3 which of CTS, DSR and carrier
+// changed and whether the ring indicator went off.
+int ModemStatusBits(int lines, int previous);
+
 // Closes every open port, so that the next use opens the device afresh.
 void CloseSerialPorts();
 

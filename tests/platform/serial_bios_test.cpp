@@ -178,6 +178,26 @@ TEST_F(SerialBios, ChangingThePathReopensThePort) {
   EXPECT_EQ(Call(kPort, 3, 0).ah(), kLineTimeOut);
 }
 
+TEST(SerialModemStatus, ChangeBitsCompareWithThePreviousRead) {
+  const struct {
+    int lines, previous, status;
+  } cases[] = {
+      {0x00, 0x00, 0x00},
+      {0xF0, 0xF0, 0xF0},  // steady lines: no change bits
+      {0x30, 0x00, 0x33},  // CTS and DSR came on
+      {0x00, 0x30, 0x03},  // and went off
+      {0x80, 0x00, 0x88},  // carrier came on
+      {0x00, 0x40, 0x04},  // ring ended
+      {0x40, 0x00, 0x40},  // ring began: no change bit
+      {0x50, 0xA0, 0x5B},  // everything flipped, ring began
+      {0xA0, 0x50, 0xAF},  // everything flipped, ring ended
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lines) + " after " + std::to_string(c.previous));
+    EXPECT_EQ(ModemStatusBits(c.lines, c.previous), c.status);
+  }
+}
+
 TEST(SerialBiosPaths, UsualDeviceUnlessSetOrInTheEnvironment) {
   // Port 40 is far beyond any machine's ports, so no environment names it.
   EXPECT_EQ(SerialDevicePath(40), "/dev/ttyS40");
