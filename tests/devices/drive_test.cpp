@@ -3,6 +3,7 @@
 #include "devices/drive.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -41,7 +42,8 @@ std::string Trace() {
 }
 
 std::string MakeImage(const std::string& name, std::size_t bytes) {
-  const std::string path = ::testing::TempDir() + name;
+  // The process id keeps tests that run side by side apart.
+  const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
   std::ofstream(path, std::ios::binary) << std::string(bytes, '\xF6');
   return path;
 }

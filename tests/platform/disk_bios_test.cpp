@@ -3,6 +3,7 @@
 #include "platform/disk_bios.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -13,7 +14,8 @@ namespace bureau::platform {
 namespace {
 
 std::string MakeImage(const std::string& name, std::size_t bytes) {
-  const std::string path = ::testing::TempDir() + name;
+  // The process id keeps tests that run side by side apart.
+  const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
   std::ofstream(path, std::ios::binary) << std::string(bytes, '\0');
   return path;
 }

@@ -159,7 +159,7 @@ TEST_F(SerialBios, ReceiveFailsAtOnceWhenTheOtherSideHangsUp) {
 }
 
 TEST_F(SerialBios, PortThatCannotBeOpenedAnswersWithTheTimeOutBit) {
-  const std::string not_a_terminal = ::testing::TempDir() + "serial_bios_plain_file";
+  const std::string not_a_terminal = ::testing::TempDir() + std::to_string(getpid()) + "_serial_plain_file";
   close(open(not_a_terminal.c_str(), O_CREAT | O_WRONLY, 0644));
   for (const std::string& path : {std::string("/nonexistent/ttyS9"), not_a_terminal}) {
     SCOPED_TRACE(path);
