@@ -2,6 +2,9 @@
 // section; the C++ functions live in the room's files.
 #include "host/function_table.h"
 
+#include "devices/drive.h"
+#include "devices/serial_port.h"
+
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +26,13 @@ const std::vector<NativeEntry> kNatives = {
     // ---- numeric
 
     // ---- devices: serial port, drive, password
+    {"ASYINIT", devices::NativeAsyInit},
+    {"ASYSET", devices::NativeAsySet},
+    {"ASYGET", devices::NativeAsyGet},
+    {"ASYSTAT", devices::NativeAsyStat},
+    {"ASYINRDY", devices::NativeAsyInReady},
+    {"ASYOUTRDY", devices::NativeAsyOutReady},
+    {"DRIVEREADY", devices::NativeDriveReady},
 };
 
 std::string UpperName(std::string_view name) {
