@@ -209,11 +209,12 @@ bool FillNewArray(lua_State* L, ScriptState& state, host::ArrayRef& target, lua_
 int NewArray(lua_State* L) {
   const lua_Integer size = luaL_checkinteger(L, 1);
   luaL_argcheck(L, size >= 0 && size <= kMaxArraySize, 1, "array size out of range");
+  lua_settop(L, 2);  // the new userdata goes above the arguments
   EnsureStack(L);
   ScriptState& state = GetScriptState(L);
   auto* target = new (lua_newuserdatauv(L, sizeof(host::ArrayRef), 0)) host::ArrayRef();
   luaL_setmetatable(L, kArrayMeta);
-  if (!FillNewArray(L, state, *target, size, !lua_isnoneornil(L, 2))) return RaiseScriptMessage(L, state);
+  if (!FillNewArray(L, state, *target, size, !lua_isnil(L, 2))) return RaiseScriptMessage(L, state);
   return 1;
 }
 
@@ -352,6 +353,7 @@ bool IsValueKey(lua_State* L, int index) {
 
 // ref(v): a box holding v; passing it passes v by reference.
 int NewBox(lua_State* L) {
+  lua_settop(L, 1);  // the new userdata goes above the argument
   EnsureStack(L);
   ScriptState& state = GetScriptState(L);
   Box* box = new (lua_newuserdatauv(L, sizeof(Box), 0)) Box();
