@@ -68,6 +68,8 @@ bool RunNative(lua_State* L, const host::NativeEntry& entry, ScriptState& state)
     state.message = std::string(entry.name) + ": run-time error " + std::to_string(e.code()) + ": " + e.what();
   } catch (const std::exception& e) {
     state.message = std::string(entry.name) + ": " + e.what();
+  } catch (...) {
+    state.message = std::string(entry.name) + ": failed with an unknown error";
   }
   ReleaseCall(state);
   return false;
