@@ -194,6 +194,7 @@ TEST_F(LuaHost, ScreenFunctions) {
     assert(screen_cells(24, 79, 5) == "Z\112")     -- cut at the screen's end
     assert(screen_cells(25, 0, 1) == "" and screen_cells(0, 80, 1) == "")
     assert(screen_cells(-1, 0, 1) == "" and screen_cells(0, 0, 0) == "")
+    assert(#screen_cells(0, 0, math.maxinteger) == 25 * 80 * 2)
     assert(not pcall(screen_text, 25) and not pcall(screen_text, -1))
     screen_clear()
     assert(screen_text(0) == string.rep(" ", 80))
@@ -209,6 +210,9 @@ TEST_F(LuaHost, MemoryShortageRaisesRunTimeError) {
     local ok, message = pcall(T_ALLOC, 1000)
     assert(not ok)
     assert(message:find("5304", 1, true) and message:find("T_ALLOC", 1, true), message)
+    local t, r = {1, 2}, ref("x")
+    assert(not pcall(T_ALLOC, 1000, t, r))
+    assert(t[1] == 1 and #t == 2 and r.value == "x")
     set_memory_limit(nil)
     assert(T_ALLOC(1000) == 1)                         -- the frame is usable again
   )");
