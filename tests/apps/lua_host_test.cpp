@@ -19,15 +19,15 @@
 namespace bureau::app {
 namespace {
 
-// T_STORE(array, i, n): element i of the array now holds n.
+// LT_STORE(array, i, n): element i of the array now holds n.
 void NativeStore() {
   host::HostReturnLogical(host::HostStoreInt(host::HostParamLong(3), 1, host::HostParamInt(2)));
 }
-// T_SETTEXT(target, text): parameter 1 now holds the text.
+// LT_SETTEXT(target, text): parameter 1 now holds the text.
 void NativeSetText() { host::HostStoreText(host::HostParamText(2), host::HostParamTextLength(2), 1); }
-// T_INFO(v): the type bits of parameter 1.
+// LT_INFO(v): the type bits of parameter 1.
 void NativeInfo() { host::HostReturnLong(host::HostParamInfo(1)); }
-// T_ECHO(v): gives back a text, number, logical or date; NIL otherwise.
+// LT_ECHO(v): gives back a text, number, logical or date; NIL otherwise.
 void NativeEcho() {
   const int info = host::HostParamInfo(1);
   if (info & host::kParamText) host::HostReturnText(host::HostParamText(1), host::HostParamTextLength(1));
@@ -35,17 +35,17 @@ void NativeEcho() {
   else if (info & host::kParamLogical) host::HostReturnLogical(host::HostParamLogical(1));
   else if (info & host::kParamDate) host::HostReturnDate(host::HostParamDate(1));
 }
-// T_JULIAN(): 29 February 1500, a day only the Julian calendar has.
+// LT_JULIAN(): 29 February 1500, a day only the Julian calendar has.
 void NativeJulian() { host::HostReturnDate("15000229"); }
-// T_ALLOC(n): takes a block of n bytes for the call; 1.
+// LT_ALLOC(n): takes a block of n bytes for the call; 1.
 void NativeAlloc() {
   auto block = host::HostAllocBuffer(static_cast<std::size_t>(host::HostParamLong(1)));
   host::HostReturnInt(1);
 }
 
 const host::NativeEntry kTestNatives[] = {
-    {"T_STORE", NativeStore}, {"T_SETTEXT", NativeSetText}, {"T_INFO", NativeInfo},
-    {"T_ECHO", NativeEcho},   {"T_JULIAN", NativeJulian},   {"T_ALLOC", NativeAlloc},
+    {"LT_STORE", NativeStore}, {"LT_SETTEXT", NativeSetText}, {"LT_INFO", NativeInfo},
+    {"LT_ECHO", NativeEcho},   {"LT_JULIAN", NativeJulian},   {"LT_ALLOC", NativeAlloc},
 };
 
 struct ScriptResult {
@@ -87,21 +87,21 @@ class LuaHost : public ::testing::Test {
 
 TEST_F(LuaHost, NativesAreGlobalsAndFieldsOfBureau) {
   ExpectPasses(R"(
-    assert(type(T_INFO) == "function" and bureau.T_INFO == T_INFO)
-    assert(bureau.T_JULIAN == T_JULIAN)
+    assert(type(LT_INFO) == "function" and bureau.LT_INFO == LT_INFO)
+    assert(bureau.LT_JULIAN == LT_JULIAN)
   )");
 }
 
 TEST_F(LuaHost, ValuesMapBothWays) {
   ExpectPasses(R"(
-    assert(T_ECHO("a\0\132b") == "a\0\132b")   -- raw bytes, NUL included
-    assert(T_ECHO(5) == 5 and T_ECHO(2.5) == 2.5)
-    assert(T_ECHO(true) == true and T_ECHO(false) == false)
-    assert(T_ECHO(nil) == nil)
-    assert(T_ECHO(date(2008, 5, 1)) == date("2008-05-01"))
-    assert(T_INFO("x") == 1 and T_INFO(7) == 2 and T_INFO(1.5) == 2)
-    assert(T_INFO(true) == 4 and T_INFO(date()) == 8 and T_INFO(nil) == 0 and T_INFO() == 0)
-    assert(T_INFO(Array(2)) == 0x100 and T_INFO({1}) == 0x100)
+    assert(LT_ECHO("a\0\132b") == "a\0\132b")   -- raw bytes, NUL included
+    assert(LT_ECHO(5) == 5 and LT_ECHO(2.5) == 2.5)
+    assert(LT_ECHO(true) == true and LT_ECHO(false) == false)
+    assert(LT_ECHO(nil) == nil)
+    assert(LT_ECHO(date(2008, 5, 1)) == date("2008-05-01"))
+    assert(LT_INFO("x") == 1 and LT_INFO(7) == 2 and LT_INFO(1.5) == 2)
+    assert(LT_INFO(true) == 4 and LT_INFO(date()) == 8 and LT_INFO(nil) == 0 and LT_INFO() == 0)
+    assert(LT_INFO(Array(2)) == 0x100 and LT_INFO({1}) == 0x100)
   )");
 }
 
@@ -109,22 +109,22 @@ TEST_F(LuaHost, HostArrayIsPassedItselfNotACopy) {
   ExpectPasses(R"(
     local a = Array(3)
     assert(a[1] == nil and Array(2, "x")[2] == "x")
-    assert(T_STORE(a, 2, 42) == true)
+    assert(LT_STORE(a, 2, 42) == true)
     assert(a[2] == 42 and a[1] == nil and #a == 3)
     local b = a
-    T_STORE(b, 3, 7)
+    LT_STORE(b, 3, 7)
     assert(a[3] == 7 and a == b)
-    assert(T_STORE(a, 4, 1) == false)   -- no element 4: nothing stored
+    assert(LT_STORE(a, 4, 1) == false)   -- no element 4: nothing stored
   )");
 }
 
 TEST_F(LuaHost, TableIsCopiedInAndWrittenBack) {
   ExpectPasses(R"(
     local t = {1, "two", 3}
-    T_STORE(t, 3, 9)
+    LT_STORE(t, 3, 9)
     assert(t[1] == 1 and t[2] == "two" and t[3] == 9)
     local nested = {{1, 2}, 5}
-    T_STORE(nested, 2, 8)
+    LT_STORE(nested, 2, 8)
     assert(type(nested[1]) == "table" and nested[1][2] == 2 and nested[2] == 8)
   )");
 }
@@ -133,13 +133,13 @@ TEST_F(LuaHost, BoxPassesByReference) {
   ExpectPasses(R"(
     assert(ref().value == nil and ref(Array(2)).value[2] == nil)
     local r = ref("abc")
-    assert(T_INFO(r) == 0x201)
-    T_SETTEXT(r, "xyz")
+    assert(LT_INFO(r) == 0x201)
+    LT_SETTEXT(r, "xyz")
     assert(r.value == "xyz")
     r.value = 5
-    assert(T_INFO(r) == 0x202)
+    assert(LT_INFO(r) == 0x202)
     local s = "abc"
-    T_SETTEXT(s, "xyz")          -- by value: the call's own copy changes
+    LT_SETTEXT(s, "xyz")          -- by value: the call's own copy changes
     assert(s == "abc")
     assert(not pcall(function() r.other = 1 end))
   )");
@@ -164,7 +164,7 @@ TEST_F(LuaHost, Dates) {
     assert(d < date(2008, 5, 2) and d <= d and not (date(2009, 1, 1) < d))
     assert(e < d)                          -- the empty date comes first
 
-    local j = T_JULIAN()
+    local j = LT_JULIAN()
     assert(tostring(j) == "1500-02-29" and j:text() == "15000229")
     y, m, dd = j:ymd()
     assert(y == 1500 and m == 2 and dd == 29)
@@ -205,35 +205,35 @@ TEST_F(LuaHost, ScreenFunctions) {
 TEST_F(LuaHost, MemoryShortageRaisesRunTimeError) {
   const std::size_t blocks = host::HostBlocksInUse();
   ExpectPasses(R"(
-    assert(T_ALLOC(1000) == 1)
+    assert(LT_ALLOC(1000) == 1)
     set_memory_limit(100)
-    local ok, message = pcall(T_ALLOC, 1000)
+    local ok, message = pcall(LT_ALLOC, 1000)
     assert(not ok)
-    assert(message:find("5304", 1, true) and message:find("T_ALLOC", 1, true), message)
+    assert(message:find("5304", 1, true) and message:find("LT_ALLOC", 1, true), message)
     local t, r = {1, 2}, ref("x")
-    assert(not pcall(T_ALLOC, 1000, t, r))
+    assert(not pcall(LT_ALLOC, 1000, t, r))
     assert(t[1] == 1 and #t == 2 and r.value == "x")
     set_memory_limit(nil)
-    assert(T_ALLOC(1000) == 1)                         -- the frame is usable again
+    assert(LT_ALLOC(1000) == 1)                         -- the frame is usable again
   )");
   EXPECT_EQ(host::HostBlocksInUse(), blocks);
   // Called from the script itself, the error names the script's line.
-  const ScriptResult r = Run("set_memory_limit(0)\nT_ALLOC(1)\n");
+  const ScriptResult r = Run("set_memory_limit(0)\nLT_ALLOC(1)\n");
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find(".lua:2: T_ALLOC: run-time error 5304"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(".lua:2: LT_ALLOC: run-time error 5304"), std::string::npos) << r.err;
   // The limit ends with the script.
   EXPECT_NE(host::HostAllocBuffer(16), nullptr);
 }
 
 TEST_F(LuaHost, ArgumentsTheHostCannotTakeRaiseErrors) {
   ExpectPasses(R"(
-    local ok, message = pcall(T_INFO, 1, print)
-    assert(not ok and message:find("bad argument #2 to 'T_INFO'", 1, true), message)
+    local ok, message = pcall(LT_INFO, 1, print)
+    assert(not ok and message:find("bad argument #2 to 'LT_INFO'", 1, true), message)
     local t = {}
     t[1] = t
-    ok, message = pcall(T_INFO, t)
+    ok, message = pcall(LT_INFO, t)
     assert(not ok and message:find("nested too deeply"), message)
-    assert(not pcall(T_INFO, io.stdout))   -- a userdata of another kind
+    assert(not pcall(LT_INFO, io.stdout))   -- a userdata of another kind
   )");
 }
 
@@ -278,7 +278,7 @@ TEST_F(LuaHost, ExitCodesAndArguments) {
 
 TEST_F(LuaHost, NativesWorkInsideCoroutines) {
   ExpectPasses(R"(
-    local co = coroutine.wrap(function(a) T_STORE(a, 1, 5); coroutine.yield(); T_STORE(a, 2, 6) end)
+    local co = coroutine.wrap(function(a) LT_STORE(a, 1, 5); coroutine.yield(); LT_STORE(a, 2, 6) end)
     local a = Array(2)
     co(a); co()
     assert(a[1] == 5 and a[2] == 6)
