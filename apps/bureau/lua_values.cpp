@@ -1,3 +1,5 @@
+// The Lua types of the host (dates, arrays, boxes) and the conversions
+// between Lua values and host values.
 #include "bureau/lua_values.h"
 
 #include <algorithm>
