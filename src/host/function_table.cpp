@@ -54,6 +54,11 @@ Index& NameIndex() {
   return index;
 }
 
+std::vector<const NativeEntry*>& ExtraList() {
+  static std::vector<const NativeEntry*> extra;
+  return extra;
+}
+
 }  // namespace
 
 std::span<const NativeEntry> AllNatives() { return kNatives; }
@@ -66,7 +71,12 @@ const NativeEntry* FindNative(std::string_view name) {
 }
 
 void AddExtraNatives(std::span<const NativeEntry> extra) {
-  for (const NativeEntry& e : extra) NameIndex().emplace(UpperName(e.name), &e);
+  for (const NativeEntry& e : extra) {
+    NameIndex().emplace(UpperName(e.name), &e);
+    ExtraList().push_back(&e);
+  }
 }
+
+std::vector<const NativeEntry*> ExtraNatives() { return ExtraList(); }
 
 }  // namespace bureau::host

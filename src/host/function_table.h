@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace bureau::host {
 
@@ -30,6 +31,10 @@ const NativeEntry* FindNative(std::string_view name);
 // Adds a table of further functions (test helpers) to the lookup; they do not
 // appear in AllNatives. The table must outlive every lookup.
 void AddExtraNatives(std::span<const NativeEntry> extra);
+
+// Every function added with AddExtraNatives, in the order added; a name
+// added twice appears twice (the lookup keeps the first).
+std::vector<const NativeEntry*> ExtraNatives();
 
 }  // namespace bureau::host
 
