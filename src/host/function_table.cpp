@@ -6,6 +6,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "calendar/day_numbers.h"
+#include "calendar/holidays.h"
+#include "calendar/week_numbers.h"
+#include "devices/password.h"
+#include "numeric/numeric.h"
+
 namespace bureau::host {
 namespace {
 
@@ -19,10 +25,31 @@ const std::vector<NativeEntry> kNatives = {
     // ---- screen: window stack, region files
 
     // ---- calendar: day numbers, holidays, week numbers
+    {"JUL_DATUM", calendar::NativeJulDatum},
+    {"JDTOD", calendar::NativeJdtod},
+    {"ISSCHALT", calendar::NativeIsSchalt},
+    {"LDOFM", calendar::NativeLdofm},
+    {"FDOFM", calendar::NativeFdofm},
+    {"IS_FTAG", calendar::NativeIsFtag},
+    {"OSTER_DATU", calendar::NativeOsterDatum},  // OSTER_DATUM: names keep ten characters
+    {"WOCHNR", calendar::NativeWochNr},
 
     // ---- numeric
+    {"PI", numeric::NativePi},
+    {"FAKLT", numeric::NativeFaklt},
+    {"GRAD_RAD", numeric::NativeGradRad},
+    {"RAD_GRAD", numeric::NativeRadGrad},
+    {"SINUS", numeric::NativeSinus},
+    {"KOSINUS", numeric::NativeKosinus},
+    {"TANGENS", numeric::NativeTangens},
+    {"KOTANGENS", numeric::NativeKotangens},
+    {"ARCSIN", numeric::NativeArcSin},
+    {"ARCCOS", numeric::NativeArcCos},
+    {"ARCTAN", numeric::NativeArcTan},
 
     // ---- devices: serial port, drive, password
+    {"PWNUMM", devices::NativePwNumm},
+    {"XORTEXT", devices::NativeXorText},
 };
 
 std::string UpperName(std::string_view name) {
