@@ -36,7 +36,7 @@ double Cotangent(double x);
 double CosineOverSine(double x);
 // Returns the arc-sine; kOutOfRange for |x| > 1, NaN for NaN.
 double ArcSine(double x);
-// Returns pi/2 - ArcSine(x) (kOutOfRange passes through as pi/2 - 1e99).
+// Returns pi/2 - ArcSine(x); kOutOfRange for |x| > 1 like ArcSine.
 double ArcCosine(double x);
 // Returns the arc-tangent; +-pi/2 for the infinities, NaN for NaN.
 double ArcTangent(double x);
