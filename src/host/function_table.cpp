@@ -9,6 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "calendar/day_numbers.h"
+#include "calendar/holidays.h"
+#include "calendar/week_numbers.h"
+#include "devices/password.h"
+#include "numeric/numeric.h"
+
 namespace bureau::host {
 namespace {
 
@@ -22,8 +28,27 @@ const std::vector<NativeEntry> kNatives = {
     // ---- screen: window stack, region files
 
     // ---- calendar: day numbers, holidays, week numbers
+    {"JUL_DATUM", calendar::NativeJulDatum},
+    {"JDTOD", calendar::NativeJdtod},
+    {"ISSCHALT", calendar::NativeIsSchalt},
+    {"LDOFM", calendar::NativeLdofm},
+    {"FDOFM", calendar::NativeFdofm},
+    {"IS_FTAG", calendar::NativeIsFtag},
+    {"OSTER_DATUM", calendar::NativeOsterDatum},  // found by its first ten characters
+    {"WOCHNR", calendar::NativeWochNr},
 
     // ---- numeric
+    {"PI", numeric::NativePi},
+    {"FAKLT", numeric::NativeFaklt},
+    {"GRAD_RAD", numeric::NativeGradRad},
+    {"RAD_GRAD", numeric::NativeRadGrad},
+    {"SINUS", numeric::NativeSinus},
+    {"KOSINUS", numeric::NativeKosinus},
+    {"TANGENS", numeric::NativeTangens},
+    {"KOTANGENS", numeric::NativeKotangens},
+    {"ARCSIN", numeric::NativeArcSin},
+    {"ARCCOS", numeric::NativeArcCos},
+    {"ARCTAN", numeric::NativeArcTan},
 
     // ---- devices: serial port, drive, password
     {"ASYINIT", devices::NativeAsyInit},
@@ -33,10 +58,14 @@ const std::vector<NativeEntry> kNatives = {
     {"ASYINRDY", devices::NativeAsyInReady},
     {"ASYOUTRDY", devices::NativeAsyOutReady},
     {"DRIVEREADY", devices::NativeDriveReady},
+    {"PWNUMM", devices::NativePwNumm},
+    {"XORTEXT", devices::NativeXorText},
 };
 
+// The key a name is found by: its first ten characters in upper case, as the
+// scripts' runtime tells names apart only by their first ten characters.
 std::string UpperName(std::string_view name) {
-  std::string upper(name);
+  std::string upper(name.substr(0, kMaxNameLength));
   for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
@@ -64,7 +93,7 @@ std::vector<const NativeEntry*>& ExtraList() {
 std::span<const NativeEntry> AllNatives() { return kNatives; }
 
 const NativeEntry* FindNative(std::string_view name) {
-  if (name.empty() || name.size() > kMaxNameLength) return nullptr;
+  if (name.empty()) return nullptr;
   const auto& index = NameIndex();
   const auto it = index.find(UpperName(name));
   return it != index.end() ? it->second : nullptr;

@@ -14,7 +14,7 @@ namespace bureau::host {
 using NativeFunction = void (*)();
 
 struct NativeEntry {
-  const char* name;  // upper case, at most kMaxNameLength characters
+  const char* name;  // upper case; only the first kMaxNameLength characters tell names apart
   NativeFunction function;
 };
 
@@ -24,7 +24,8 @@ inline constexpr std::size_t kMaxNameLength = 10;
 std::span<const NativeEntry> AllNatives();
 
 // The function of that name, looked up without regard to case; null when no
-// function has the name (names longer than kMaxNameLength never match).
+// function has the name. Names are told apart by their first
+// kMaxNameLength characters: OSTER_DATUM and OSTER_DATU are one name.
 // Functions added with AddExtraNatives are found too.
 const NativeEntry* FindNative(std::string_view name);
 

@@ -65,7 +65,10 @@ TEST_F(HostParams, InfoGivesCountAndTypeBits) {
 TEST_F(HostParams, NamesAreFoundInAnyCase) {
   EXPECT_NE(FindNative("t_info"), nullptr);
   EXPECT_EQ(FindNative("T_INFOX"), nullptr);
-  EXPECT_EQ(FindNative("T_NOTHING_AT_ALL"), nullptr);  // longer than ten characters
+  // Only the first ten characters count.
+  EXPECT_EQ(FindNative("T_NOTHINGXYZ"), FindNative("T_NOTHING"));
+  EXPECT_NE(FindNative("T_NOTHINGXYZ"), nullptr);
+  EXPECT_EQ(FindNative("T_NOTHINX"), nullptr);
   EXPECT_TRUE(CallFn("T_NOTHING").IsNil());
 }
 
