@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bureau/cp437.h"
 #include "bureau/lua_values.h"
 #include "host/call_frame.h"
 #include "host/function_table.h"
@@ -145,6 +146,21 @@ int ScreenCells(lua_State* L) {
   return 1;
 }
 
+// to_utf8(text): the code page 437 text as UTF-8, for printing to a terminal.
+int ToUtf8(lua_State* L) {
+  std::size_t len = 0;
+  const char* text = luaL_checklstring(L, 1, &len);
+  const auto& table = Utf8OfEveryCp437Byte();
+  luaL_Buffer b;
+  luaL_buffinit(L, &b);
+  for (std::size_t k = 0; k < len; ++k) {
+    const std::string& utf8 = table[static_cast<unsigned char>(text[k])];
+    luaL_addlstring(&b, utf8.data(), utf8.size());
+  }
+  luaL_pushresult(&b);
+  return 1;
+}
+
 int ScreenClear(lua_State*) {
   platform::ActiveScreen().Clear();
   return 0;
@@ -181,6 +197,7 @@ const luaL_Reg kHostFunctions[] = {{"screen_text", ScreenText},
                                    {"screen_cells", ScreenCells},
                                    {"screen_clear", ScreenClear},
                                    {"set_memory_limit", SetMemoryLimit},
+                                   {"to_utf8", ToUtf8},
                                    {nullptr, nullptr}};
 
 // Opens everything a script sees; its one argument is the list of extra

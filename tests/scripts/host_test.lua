@@ -122,4 +122,12 @@ do print("the memory limit")
   checkerror("must not be negative", set_memory_limit, -1)
 end
 
+do print("code page 437 to UTF-8")
+  assert(to_utf8("Mari\132 Bu\225") == "Mariä Buß")
+  assert(to_utf8("") == "")
+  assert(#to_utf8(string.rep("\250", 3)) == 6)   -- middle dots, two bytes each
+  assert(utf8.char(228) == "ä")                    -- Lua's own utf8 library stays
+  checkerror("string expected", to_utf8)
+end
+
 print("OK")
