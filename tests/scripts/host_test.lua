@@ -9,9 +9,13 @@ end
 
 do print("the bureau table and the arguments")
   assert(type(bureau) == "table")
+  local seen = {}
   for name, f in pairs(bureau) do
     assert(type(f) == "function" and _G[name] == f)
-    assert(#name <= 10 and name == string.upper(name))
+    assert(name == string.upper(name))
+    local key = name:sub(1, 10)        -- names are told apart by ten characters
+    assert(not seen[key], name)
+    seen[key] = true
   end
   assert(string.find(arg[0], "host_test%.lua$"))
 end
