@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/context.h"
+#include "editor/render.h"
 
 namespace bureau::host {
 namespace {
@@ -34,6 +35,13 @@ const std::vector<NativeEntry> kNatives = {
     {"C_GET_LO_A", editor::NativeCGetLoA},
     {"C_GET_LOVA", editor::NativeCGetLova},
     {"C_GET_LOVC", editor::NativeCGetLovc},
+    {"C_SCREEN", editor::NativeCScreen},
+    {"C_SHOW_TEX", editor::NativeCShowTex},
+    {"C_CHECK_CU", editor::NativeCCheckCu},
+    {"C_HIDE_CUR", editor::NativeCHideCur},
+    {"C_MOVE_CUR", editor::NativeCMoveCur},
+    {"C_SET_CURS", editor::NativeCSetCurs},
+    {"C_FIND_CUR", editor::NativeCFindCur},
 
     // ---- editor: marking, blocks, formats, layout, search
 
