@@ -8,6 +8,7 @@
 
 #include "editor/context.h"
 #include "editor/render.h"
+#include "editor/typing.h"
 
 namespace bureau::host {
 namespace {
@@ -42,6 +43,8 @@ const std::vector<NativeEntry> kNatives = {
     {"C_MOVE_CUR", editor::NativeCMoveCur},
     {"C_SET_CURS", editor::NativeCSetCurs},
     {"C_FIND_CUR", editor::NativeCFindCur},
+    {"C_INSERT", editor::NativeCInsert},
+    {"C_OVERSTRI", editor::NativeCOverstri},
 
     // ---- editor: marking, blocks, formats, layout, search
 
