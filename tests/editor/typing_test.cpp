@@ -1,12 +1,14 @@
 // Typing in insert and overstrike mode, alone and followed by C_FIND_CUR.
 #include "editor/typing.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "editor/render.h"
+#include "platform/video_bios.h"
 #include "support/document.h"
 
 namespace bureau::editor {
@@ -111,6 +113,37 @@ TEST_F(TypingTest, WithoutAContextNothingHappens) {
   EXPECT_TRUE(CallFn("C_INSERT", {65, d}).IsNil());
   EXPECT_EQ(AsInt(CallFn("C_OVERSTRI", {65, d})), -1);
   EXPECT_EQ(LineText(d, 1), "ab\x04");
+}
+
+// The sequence of examples/editor_demo.lua: a sentence typed into a new
+// document, the cursor taken to the start of the line and six cells right,
+// the window drawn.
+TEST_F(TypingTest, TypedSentenceIsDrawnInTheWindow) {
+  platform::SetVideoMode(platform::kVideoModeColourText);
+  CallFn("C_SCREEN");
+  OpenDocument({}, {.top = 2, .left = 5, .bottom = 6, .right = 64, .capacity = 20, .width = 60, .visible = 1});
+  const std::string sentence = "Hallo Welt, hier schreibt der Editor.";
+  for (char ch : sentence) {
+    Type(ch);
+    Find();
+  }
+  EXPECT_EQ(LineText(doc, 1), sentence + "\x04");
+  doc.array()->items[0].text()[0] = static_cast<char>(sentence.size() + 1);  // display_len, as the layout would
+  CallFn("C_SHOW_TEX", {doc});
+  for (int code : {3, 6, 6, 6, 6, 6, 6}) {
+    CallFn("C_HIDE_CUR", {doc});
+    CallFn("C_MOVE_CUR", {doc, code});
+    CallFn("C_CHECK_CU");
+    CallFn("C_SHOW_TEX", {doc});
+  }
+  EXPECT_EQ(ctx().cursor_col, 7);
+  std::string shown = sentence + "\x04";
+  std::replace(shown.begin(), shown.end(), ' ', '\xFA');  // visible spaces
+  EXPECT_EQ(ScreenText(2, 5, static_cast<int>(shown.size())), shown);
+  for (int col = 5; col < 5 + static_cast<int>(shown.size()); ++col) {
+    EXPECT_EQ(ScreenColour(2, col), col == 5 + 6 ? 113 : 7) << col;
+  }
+  EXPECT_EQ(ScreenText(1, 5, 10), std::string(10, ' '));
 }
 
 // Random typing, cursor steps and mode changes on one line against a plain
