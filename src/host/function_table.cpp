@@ -6,6 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "editor/formats.h"
+#include "editor/layout.h"
+
 namespace bureau::host {
 namespace {
 
@@ -13,6 +16,16 @@ const std::vector<NativeEntry> kNatives = {
     // ---- editor: context, drawing and cursor, typing
 
     // ---- editor: marking, blocks, formats, layout, search
+    {"C_FORM_LOT", editor::NativeFormLot},
+    {"C_FORM_TEX", editor::NativeFormText},
+    {"C_FORM_L_S", editor::NativeFormStart},
+    {"C_FORM_L_F", editor::NativeFormFirst},
+    {"C_FORM_L_N", editor::NativeFormNext},
+    {"C_FORM_L_L", editor::NativeFormLast},
+    {"C_NEW_ATTR", editor::NativeNewAttr},
+    {"C_NEW_FORF", editor::NativeNewForF},
+    {"C_NEW_FORN", editor::NativeNewForN},
+    {"C_OLD_FORM", editor::NativeOldForm},
 
     // ---- editor: document file, plain text, printing
 
