@@ -3,67 +3,71 @@
 cmake_policy(SET CMP0009 NEW)
 
 # BUREAU_APP_SOURCES at CMakeLists.txt:31 (file)
-file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/apps/bureau/*.cpp")
+file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/wt/editor-layout/apps/bureau/*.cpp")
 set(OLD_GLOB
-  "/work/main/apps/bureau/arguments.cpp"
-  "/work/main/apps/bureau/cli.cpp"
-  "/work/main/apps/bureau/cp437.cpp"
-  "/work/main/apps/bureau/lua_host.cpp"
-  "/work/main/apps/bureau/main.cpp"
+  "/work/wt/editor-layout/apps/bureau/arguments.cpp"
+  "/work/wt/editor-layout/apps/bureau/cli.cpp"
+  "/work/wt/editor-layout/apps/bureau/cp437.cpp"
+  "/work/wt/editor-layout/apps/bureau/layout_driver.cpp"
+  "/work/wt/editor-layout/apps/bureau/lua_host.cpp"
+  "/work/wt/editor-layout/apps/bureau/main.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
-  file(TOUCH_NOCREATE "/work/main/build/CMakeFiles/cmake.verify_globs")
+  file(TOUCH_NOCREATE "/work/wt/editor-layout/build/CMakeFiles/cmake.verify_globs")
 endif()
 
 # BUREAU_BENCH_SOURCES at CMakeLists.txt:63 (file)
-file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/bench/*_bench.cpp")
+file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/wt/editor-layout/bench/*_bench.cpp")
 set(OLD_GLOB
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
-  file(TOUCH_NOCREATE "/work/main/build/CMakeFiles/cmake.verify_globs")
+  file(TOUCH_NOCREATE "/work/wt/editor-layout/build/CMakeFiles/cmake.verify_globs")
 endif()
 
 # BUREAU_SCRIPT_TESTS at CMakeLists.txt:54 (file)
-file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/tests/scripts/*_test.lua")
+file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/wt/editor-layout/tests/scripts/*_test.lua")
 set(OLD_GLOB
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
-  file(TOUCH_NOCREATE "/work/main/build/CMakeFiles/cmake.verify_globs")
+  file(TOUCH_NOCREATE "/work/wt/editor-layout/build/CMakeFiles/cmake.verify_globs")
 endif()
 
 # BUREAU_CORE_SOURCES at CMakeLists.txt:25 (file)
-file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/main/src/*.cpp")
+file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/wt/editor-layout/src/*.cpp")
 set(OLD_GLOB
-  "/work/main/src/editor/context.cpp"
-  "/work/main/src/editor/render.cpp"
-  "/work/main/src/host/call_frame.cpp"
-  "/work/main/src/host/files.cpp"
-  "/work/main/src/host/function_table.cpp"
-  "/work/main/src/host/memory.cpp"
-  "/work/main/src/host/params.cpp"
-  "/work/main/src/host/terminal.cpp"
-  "/work/main/src/host/value.cpp"
-  "/work/main/src/platform/clock_bios.cpp"
-  "/work/main/src/platform/disk_bios.cpp"
-  "/work/main/src/platform/interrupts.cpp"
-  "/work/main/src/platform/serial_bios.cpp"
-  "/work/main/src/platform/text_screen.cpp"
-  "/work/main/src/platform/video_bios.cpp"
+  "/work/wt/editor-layout/src/editor/context.cpp"
+  "/work/wt/editor-layout/src/editor/formats.cpp"
+  "/work/wt/editor-layout/src/editor/layout.cpp"
+  "/work/wt/editor-layout/src/editor/render.cpp"
+  "/work/wt/editor-layout/src/host/call_frame.cpp"
+  "/work/wt/editor-layout/src/host/files.cpp"
+  "/work/wt/editor-layout/src/host/function_table.cpp"
+  "/work/wt/editor-layout/src/host/memory.cpp"
+  "/work/wt/editor-layout/src/host/params.cpp"
+  "/work/wt/editor-layout/src/host/terminal.cpp"
+  "/work/wt/editor-layout/src/host/value.cpp"
+  "/work/wt/editor-layout/src/platform/clock_bios.cpp"
+  "/work/wt/editor-layout/src/platform/disk_bios.cpp"
+  "/work/wt/editor-layout/src/platform/interrupts.cpp"
+  "/work/wt/editor-layout/src/platform/serial_bios.cpp"
+  "/work/wt/editor-layout/src/platform/text_screen.cpp"
+  "/work/wt/editor-layout/src/platform/video_bios.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
-  file(TOUCH_NOCREATE "/work/main/build/CMakeFiles/cmake.verify_globs")
+  file(TOUCH_NOCREATE "/work/wt/editor-layout/build/CMakeFiles/cmake.verify_globs")
 endif()
 
 # BUREAU_TEST_SOURCES at CMakeLists.txt:42 (file)
-file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/main/tests/*_test.cpp")
+file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/wt/editor-layout/tests/*_test.cpp")
 set(OLD_GLOB
-  "/work/main/tests/host/params_test.cpp"
+  "/work/wt/editor-layout/tests/editor/layout_test.cpp"
+  "/work/wt/editor-layout/tests/host/params_test.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
-  file(TOUCH_NOCREATE "/work/main/build/CMakeFiles/cmake.verify_globs")
+  file(TOUCH_NOCREATE "/work/wt/editor-layout/build/CMakeFiles/cmake.verify_globs")
 endif()

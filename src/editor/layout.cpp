@@ -218,6 +218,9 @@ int FormStart(EditorContext& ctx) {
   ctx.carry_alignment = current.alignment();
   StoreLine(ctx, cursor - 1, previous);
   --ctx.redraw_from;
+  // The cursor's own cell may have moved up with them; the search for the
+  // cursor mark starts at cursor_line, so it must start a line earlier.
+  ctx.cursor_line = static_cast<std::int16_t>(cursor - 1);
   return -cursor;
 }
 

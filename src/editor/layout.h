@@ -75,7 +75,8 @@ int FormText(EditorContext& ctx, int k);
 
 // Pulls the start of the cursor line up to the line before: 0 nothing
 // moved, -cursor_line when cells moved (remove the cursor line, then
-// FormNext for the line that now has its number).
+// FormNext for the line that now has its number). When cells moved,
+// cursor_line is lowered by one, since the cursor's cell may be among them.
 int FormStart(EditorContext& ctx);
 
 // Re-breaks the cursor line: 0 settled, cursor_line + 1 when cells were cut

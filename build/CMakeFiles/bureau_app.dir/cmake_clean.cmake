@@ -5,6 +5,8 @@ file(REMOVE_RECURSE
   "CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.o.d"
   "CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.o"
   "CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.o.d"
+  "CMakeFiles/bureau_app.dir/apps/bureau/layout_driver.cpp.o"
+  "CMakeFiles/bureau_app.dir/apps/bureau/layout_driver.cpp.o.d"
   "CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.o"
   "CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.o.d"
   "libbureau_app.a"

@@ -8,21 +8,23 @@ set(CMAKE_DEPENDS_LANGUAGES
 
 # The set of dependency files which are needed:
 set(CMAKE_DEPENDS_DEPENDENCY_FILES
-  "/work/main/src/editor/context.cpp" "CMakeFiles/bureau_core.dir/src/editor/context.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/editor/context.cpp.o.d"
-  "/work/main/src/editor/render.cpp" "CMakeFiles/bureau_core.dir/src/editor/render.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/editor/render.cpp.o.d"
-  "/work/main/src/host/call_frame.cpp" "CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o.d"
-  "/work/main/src/host/files.cpp" "CMakeFiles/bureau_core.dir/src/host/files.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/files.cpp.o.d"
-  "/work/main/src/host/function_table.cpp" "CMakeFiles/bureau_core.dir/src/host/function_table.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/function_table.cpp.o.d"
-  "/work/main/src/host/memory.cpp" "CMakeFiles/bureau_core.dir/src/host/memory.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/memory.cpp.o.d"
-  "/work/main/src/host/params.cpp" "CMakeFiles/bureau_core.dir/src/host/params.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/params.cpp.o.d"
-  "/work/main/src/host/terminal.cpp" "CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o.d"
-  "/work/main/src/host/value.cpp" "CMakeFiles/bureau_core.dir/src/host/value.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/value.cpp.o.d"
-  "/work/main/src/platform/clock_bios.cpp" "CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o.d"
-  "/work/main/src/platform/disk_bios.cpp" "CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o.d"
-  "/work/main/src/platform/interrupts.cpp" "CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o.d"
-  "/work/main/src/platform/serial_bios.cpp" "CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o.d"
-  "/work/main/src/platform/text_screen.cpp" "CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o.d"
-  "/work/main/src/platform/video_bios.cpp" "CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o.d"
+  "/work/wt/editor-layout/src/editor/context.cpp" "CMakeFiles/bureau_core.dir/src/editor/context.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/editor/context.cpp.o.d"
+  "/work/wt/editor-layout/src/editor/formats.cpp" "CMakeFiles/bureau_core.dir/src/editor/formats.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/editor/formats.cpp.o.d"
+  "/work/wt/editor-layout/src/editor/layout.cpp" "CMakeFiles/bureau_core.dir/src/editor/layout.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/editor/layout.cpp.o.d"
+  "/work/wt/editor-layout/src/editor/render.cpp" "CMakeFiles/bureau_core.dir/src/editor/render.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/editor/render.cpp.o.d"
+  "/work/wt/editor-layout/src/host/call_frame.cpp" "CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o.d"
+  "/work/wt/editor-layout/src/host/files.cpp" "CMakeFiles/bureau_core.dir/src/host/files.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/files.cpp.o.d"
+  "/work/wt/editor-layout/src/host/function_table.cpp" "CMakeFiles/bureau_core.dir/src/host/function_table.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/function_table.cpp.o.d"
+  "/work/wt/editor-layout/src/host/memory.cpp" "CMakeFiles/bureau_core.dir/src/host/memory.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/memory.cpp.o.d"
+  "/work/wt/editor-layout/src/host/params.cpp" "CMakeFiles/bureau_core.dir/src/host/params.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/params.cpp.o.d"
+  "/work/wt/editor-layout/src/host/terminal.cpp" "CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o.d"
+  "/work/wt/editor-layout/src/host/value.cpp" "CMakeFiles/bureau_core.dir/src/host/value.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/host/value.cpp.o.d"
+  "/work/wt/editor-layout/src/platform/clock_bios.cpp" "CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o.d"
+  "/work/wt/editor-layout/src/platform/disk_bios.cpp" "CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o.d"
+  "/work/wt/editor-layout/src/platform/interrupts.cpp" "CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o.d"
+  "/work/wt/editor-layout/src/platform/serial_bios.cpp" "CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o.d"
+  "/work/wt/editor-layout/src/platform/text_screen.cpp" "CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o.d"
+  "/work/wt/editor-layout/src/platform/video_bios.cpp" "CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o" "gcc" "CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o.d"
   )
 
 # Targets to which this target links.

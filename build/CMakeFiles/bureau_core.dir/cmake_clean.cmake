@@ -1,6 +1,10 @@
 file(REMOVE_RECURSE
   "CMakeFiles/bureau_core.dir/src/editor/context.cpp.o"
   "CMakeFiles/bureau_core.dir/src/editor/context.cpp.o.d"
+  "CMakeFiles/bureau_core.dir/src/editor/formats.cpp.o"
+  "CMakeFiles/bureau_core.dir/src/editor/formats.cpp.o.d"
+  "CMakeFiles/bureau_core.dir/src/editor/layout.cpp.o"
+  "CMakeFiles/bureau_core.dir/src/editor/layout.cpp.o.d"
   "CMakeFiles/bureau_core.dir/src/editor/render.cpp.o"
   "CMakeFiles/bureau_core.dir/src/editor/render.cpp.o.d"
   "CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o"

@@ -1,6 +1,8 @@
 CMakeFiles/bureau_core.dir/src/host/function_table.cpp.o: \
- /work/main/src/host/function_table.cpp /usr/include/stdc-predef.h \
- /work/main/src/host/function_table.h /usr/include/c++/12/cstddef \
+ /work/wt/editor-layout/src/host/function_table.cpp \
+ /usr/include/stdc-predef.h \
+ /work/wt/editor-layout/src/host/function_table.h \
+ /usr/include/c++/12/cstddef \
  /usr/include/x86_64-linux-gnu/c++/12/bits/c++config.h \
  /usr/include/x86_64-linux-gnu/c++/12/bits/os_defines.h \
  /usr/include/features.h /usr/include/features-time64.h \
@@ -130,4 +132,7 @@ CMakeFiles/bureau_core.dir/src/host/function_table.cpp.o: \
  /usr/include/c++/12/bits/stl_uninitialized.h \
  /usr/include/c++/12/bits/stl_vector.h \
  /usr/include/c++/12/bits/stl_bvector.h \
- /usr/include/c++/12/bits/vector.tcc
+ /usr/include/c++/12/bits/vector.tcc \
+ /work/wt/editor-layout/src/editor/formats.h \
+ /work/wt/editor-layout/src/editor/context.h \
+ /work/wt/editor-layout/src/editor/layout.h

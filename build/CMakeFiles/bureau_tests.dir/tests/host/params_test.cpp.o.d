@@ -1,6 +1,6 @@
 CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o: \
- /work/main/tests/host/params_test.cpp /usr/include/stdc-predef.h \
- /usr/include/c++/12/cctype \
+ /work/wt/editor-layout/tests/host/params_test.cpp \
+ /usr/include/stdc-predef.h /usr/include/c++/12/cctype \
  /usr/include/x86_64-linux-gnu/c++/12/bits/c++config.h \
  /usr/include/x86_64-linux-gnu/c++/12/bits/os_defines.h \
  /usr/include/features.h /usr/include/features-time64.h \
@@ -141,9 +141,9 @@ CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o: \
  /usr/include/x86_64-linux-gnu/bits/types/error_t.h \
  /usr/include/c++/12/bits/charconv.h \
  /usr/include/c++/12/bits/basic_string.tcc \
- /work/main/tests/support/native_call.h /usr/include/gtest/gtest.h \
- /usr/include/c++/12/cstddef /usr/include/c++/12/memory \
- /usr/include/c++/12/bits/stl_uninitialized.h \
+ /work/wt/editor-layout/tests/support/native_call.h \
+ /usr/include/gtest/gtest.h /usr/include/c++/12/cstddef \
+ /usr/include/c++/12/memory /usr/include/c++/12/bits/stl_uninitialized.h \
  /usr/include/c++/12/bits/stl_tempbuf.h \
  /usr/include/c++/12/bits/stl_raw_storage_iter.h \
  /usr/include/c++/12/bits/align.h /usr/include/c++/12/bit \
@@ -320,6 +320,8 @@ CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o: \
  /usr/include/gtest/gtest-test-part.h \
  /usr/include/gtest/gtest-typed-test.h \
  /usr/include/gtest/gtest_pred_impl.h /usr/include/gtest/gtest_prod.h \
- /work/main/src/host/call_frame.h /work/main/src/host/function_table.h \
- /usr/include/c++/12/span /work/main/src/host/value.h \
- /work/main/src/host/host.h /work/main/src/platform/text_screen.h
+ /work/wt/editor-layout/src/host/call_frame.h \
+ /work/wt/editor-layout/src/host/function_table.h \
+ /usr/include/c++/12/span /work/wt/editor-layout/src/host/value.h \
+ /work/wt/editor-layout/src/host/host.h \
+ /work/wt/editor-layout/src/platform/text_screen.h
