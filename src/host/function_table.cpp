@@ -17,6 +17,8 @@
 #include "editor/context.h"
 #include "editor/render.h"
 #include "editor/typing.h"
+#include "editor/formats.h"
+#include "editor/layout.h"
 
 namespace bureau::host {
 namespace {
@@ -55,6 +57,16 @@ const std::vector<NativeEntry> kNatives = {
     {"C_OVERSTRI", editor::NativeCOverstri},
 
     // ---- editor: marking, blocks, formats, layout, search
+    {"C_FORM_LOT", editor::NativeFormLot},
+    {"C_FORM_TEX", editor::NativeFormText},
+    {"C_FORM_L_S", editor::NativeFormStart},
+    {"C_FORM_L_F", editor::NativeFormFirst},
+    {"C_FORM_L_N", editor::NativeFormNext},
+    {"C_FORM_L_L", editor::NativeFormLast},
+    {"C_NEW_ATTR", editor::NativeNewAttr},
+    {"C_NEW_FORF", editor::NativeNewForF},
+    {"C_NEW_FORN", editor::NativeNewForN},
+    {"C_OLD_FORM", editor::NativeOldForm},
 
     // ---- editor: document file, plain text, printing
 
