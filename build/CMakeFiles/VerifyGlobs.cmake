@@ -3,65 +3,70 @@
 cmake_policy(SET CMP0009 NEW)
 
 # BUREAU_APP_SOURCES at CMakeLists.txt:31 (file)
-file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/apps/bureau/*.cpp")
+file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/wt/screen/apps/bureau/*.cpp")
 set(OLD_GLOB
-  "/work/main/apps/bureau/arguments.cpp"
-  "/work/main/apps/bureau/cli.cpp"
-  "/work/main/apps/bureau/cp437.cpp"
-  "/work/main/apps/bureau/lua_host.cpp"
-  "/work/main/apps/bureau/main.cpp"
+  "/work/wt/screen/apps/bureau/arguments.cpp"
+  "/work/wt/screen/apps/bureau/cli.cpp"
+  "/work/wt/screen/apps/bureau/cp437.cpp"
+  "/work/wt/screen/apps/bureau/lua_host.cpp"
+  "/work/wt/screen/apps/bureau/main.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
-  file(TOUCH_NOCREATE "/work/main/build/CMakeFiles/cmake.verify_globs")
+  file(TOUCH_NOCREATE "/work/wt/screen/build/CMakeFiles/cmake.verify_globs")
 endif()
 
 # BUREAU_BENCH_SOURCES at CMakeLists.txt:63 (file)
-file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/bench/*_bench.cpp")
+file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/wt/screen/bench/*_bench.cpp")
 set(OLD_GLOB
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
-  file(TOUCH_NOCREATE "/work/main/build/CMakeFiles/cmake.verify_globs")
+  file(TOUCH_NOCREATE "/work/wt/screen/build/CMakeFiles/cmake.verify_globs")
 endif()
 
 # BUREAU_SCRIPT_TESTS at CMakeLists.txt:54 (file)
-file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/tests/scripts/*_test.lua")
+file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/wt/screen/tests/scripts/*_test.lua")
 set(OLD_GLOB
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
-  file(TOUCH_NOCREATE "/work/main/build/CMakeFiles/cmake.verify_globs")
+  file(TOUCH_NOCREATE "/work/wt/screen/build/CMakeFiles/cmake.verify_globs")
 endif()
 
 # BUREAU_CORE_SOURCES at CMakeLists.txt:25 (file)
-file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/main/src/*.cpp")
+file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/wt/screen/src/*.cpp")
 set(OLD_GLOB
-  "/work/main/src/host/call_frame.cpp"
-  "/work/main/src/host/files.cpp"
-  "/work/main/src/host/function_table.cpp"
-  "/work/main/src/host/memory.cpp"
-  "/work/main/src/host/params.cpp"
-  "/work/main/src/host/terminal.cpp"
-  "/work/main/src/host/value.cpp"
-  "/work/main/src/platform/clock_bios.cpp"
-  "/work/main/src/platform/disk_bios.cpp"
-  "/work/main/src/platform/interrupts.cpp"
-  "/work/main/src/platform/serial_bios.cpp"
-  "/work/main/src/platform/text_screen.cpp"
-  "/work/main/src/platform/video_bios.cpp"
+  "/work/wt/screen/src/host/call_frame.cpp"
+  "/work/wt/screen/src/host/files.cpp"
+  "/work/wt/screen/src/host/function_table.cpp"
+  "/work/wt/screen/src/host/memory.cpp"
+  "/work/wt/screen/src/host/params.cpp"
+  "/work/wt/screen/src/host/terminal.cpp"
+  "/work/wt/screen/src/host/value.cpp"
+  "/work/wt/screen/src/platform/clock_bios.cpp"
+  "/work/wt/screen/src/platform/disk_bios.cpp"
+  "/work/wt/screen/src/platform/interrupts.cpp"
+  "/work/wt/screen/src/platform/serial_bios.cpp"
+  "/work/wt/screen/src/platform/text_screen.cpp"
+  "/work/wt/screen/src/platform/video_bios.cpp"
+  "/work/wt/screen/src/screen/region_file.cpp"
+  "/work/wt/screen/src/screen/window_stack.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
-  file(TOUCH_NOCREATE "/work/main/build/CMakeFiles/cmake.verify_globs")
+  file(TOUCH_NOCREATE "/work/wt/screen/build/CMakeFiles/cmake.verify_globs")
 endif()
 
 # BUREAU_TEST_SOURCES at CMakeLists.txt:42 (file)
-file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/main/tests/*_test.cpp")
+file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/wt/screen/tests/*_test.cpp")
 set(OLD_GLOB
-  "/work/main/tests/host/params_test.cpp"
+  "/work/wt/screen/tests/host/params_test.cpp"
+  "/work/wt/screen/tests/platform/clock_bios_test.cpp"
+  "/work/wt/screen/tests/screen/region_file_test.cpp"
+  "/work/wt/screen/tests/screen/window_stack_test.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
-  file(TOUCH_NOCREATE "/work/main/build/CMakeFiles/cmake.verify_globs")
+  file(TOUCH_NOCREATE "/work/wt/screen/build/CMakeFiles/cmake.verify_globs")
 endif()

@@ -100,69 +100,97 @@ void RestoreWindowState(const WindowEntry& entry) {
   host::HostSetCursor(entry.saved_row, entry.saved_col);
 }
 
+namespace {
+
+bool RectangleFits(const Rect& r, bool framed) {
+  if (r.top < 0 || r.top > r.bottom || r.bottom > host::HostMaxRow()) return false;
+  if (r.left < 0 || r.left > r.right || r.right > host::HostMaxCol()) return false;
+  return !framed || (r.bottom - r.top >= 2 && r.right - r.left >= 2);
+}
+
+// With no window open the base entry takes the whole screen, as it is now.
+void FitBaseToScreen(WindowEntry& base) {
+  base.top = 0;
+  base.left = 0;
+  base.bottom = host::HostMaxRow();
+  base.right = host::HostMaxCol();
+  host::HostRegionSize(base.Region(), base.buffer_size);
+}
+
+struct FrameColours {
+  ColourSetting frame;
+  ColourSetting title;
+};
+
+// The frame colour before the comma, the title colour after it; both the
+// current colour where the text says nothing.
+FrameColours ReadFrameColours(std::optional<std::string_view> colours) {
+  FrameColours result;
+  host::HostGetColour(result.frame);
+  result.title = result.frame;
+  if (!colours) return result;
+  const std::string_view text = colours->substr(0, std::min(colours->size(), kColoursTextChars));
+  const std::size_t comma = text.find(',');
+  result.frame = ParseColour(text.substr(0, comma));
+  if (comma != std::string_view::npos) result.title = ParseColour(text.substr(comma + 1));
+  return result;
+}
+
+// Draws the frame of a new window and its title, a blank either side,
+// centred between the corners; the title is cut to fit.
+void DrawFrameAndTitle(const WindowEntry& e, std::string_view title, const FrameColours& colours) {
+  host::HostSetColour(colours.frame);
+  if (e.animate == 1) ExplodeBox(e.top, e.left, e.bottom, e.right, e.Frame());
+  else host::HostDrawBox(e.top, e.left, e.bottom, e.right, e.Frame());
+  const int room = std::max(e.right - e.left - 3, 0);
+  title = title.substr(0, std::min(title.size(), static_cast<std::size_t>(room)));
+  if (title.empty()) return;
+  const int length = static_cast<int>(title.size());
+  const int col = e.left + 1 + (room - length) / 2;
+  host::HostSetColour(colours.title);
+  host::HostRepeatChar(e.top, col, ' ', length + 2);
+  host::HostWriteAt(e.top, col + 1, title.data(), title.size());
+}
+
+}  // namespace
+
 int OpenWindow(const WindowRequest& request) {
   const int i = FreeWindowEntry();
   if (i == 0) return kWindowsFull;
-  const int t = request.top, l = request.left, b = request.bottom, r = request.right;
+  const Rect rect{request.top, request.left, request.bottom, request.right};
   const std::string_view frame = request.frame.substr(0, std::min(request.frame.size(), kFrameChars));
-  const bool framed = !frame.empty();
-  if (t < 0 || t > b || b > host::HostMaxRow() || l < 0 || l > r || r > host::HostMaxCol()) return kWindowRefused;
-  if (framed && (b - t < 2 || r - l < 2)) return kWindowRefused;
+  if (!RectangleFits(rect, !frame.empty())) return kWindowRefused;
 
   WindowEntry& top = TopEntry();
-  if (&top == &Base()) {
-    top.top = 0;
-    top.left = 0;
-    top.bottom = host::HostMaxRow();
-    top.right = host::HostMaxCol();
-    host::HostRegionSize(top.Region(), top.buffer_size);
-  }
-  ColourSetting frame_colour;
-  host::HostGetColour(frame_colour);
-  ColourSetting title_colour = frame_colour;
-  if (request.colours) {
-    const std::string_view colours = request.colours->substr(0, std::min(request.colours->size(), kColoursTextChars));
-    const std::size_t comma = colours.find(',');
-    frame_colour = ParseColour(colours.substr(0, comma));
-    if (comma != std::string_view::npos) title_colour = ParseColour(colours.substr(comma + 1));
-  }
-  // The title fits between the corners with a blank on either side.
-  const std::size_t room = framed ? static_cast<std::size_t>(r - l - 3 > 0 ? r - l - 3 : 0) : 0;
-  const std::string_view title = request.title.substr(0, std::min(request.title.size(), room));
-  const int title_col = l + 1 + (r - l - 3 - static_cast<int>(title.size())) / 2;
-
+  if (&top == &Base()) FitBaseToScreen(top);
+  const FrameColours colours = ReadFrameColours(request.colours);
   SaveWindowState(top);
+
   WindowEntry& entry = Entry(i);
+  const ScreenRegion region{rect.top, rect.left, rect.bottom, rect.right};
   std::size_t size = 0;
-  host::HostRegionSize({t, l, b, r}, size);
+  host::HostRegionSize(region, size);
   // Both buffers are taken before either is stored, so that a failed
   // allocation leaves the stack as it was.
   HostBuffer content = SaveRect(top);
   HostBuffer under = host::HostAllocBuffer(size);
-  host::HostSaveRegion({t, l, b, r}, under.get());
+  host::HostSaveRegion(region, under.get());
   top.content_buffer = std::move(content);
   entry.under_buffer = std::move(under);
   entry.buffer_size = size;
   std::copy(frame.begin(), frame.end(), entry.frame.begin());
   entry.frame_length = frame.size();
-  entry.top = t;
-  entry.left = l;
-  entry.bottom = b;
-  entry.right = r;
+  entry.top = rect.top;
+  entry.left = rect.left;
+  entry.bottom = rect.bottom;
+  entry.right = rect.right;
   entry.animate = request.animate ? 1 : 0;
 
-  Rect inside{t, l, b, r};
-  if (framed) {
-    host::HostSetColour(frame_colour);
-    if (entry.animate == 1) ExplodeBox(t, l, b, r, frame);
-    else host::HostDrawBox(t, l, b, r, frame);
-    if (!title.empty()) {
-      host::HostSetColour(title_colour);
-      host::HostRepeatChar(t, title_col, ' ', static_cast<int>(title.size()) + 2);
-      host::HostWriteAt(t, title_col + 1, title.data(), title.size());
-    }
+  Rect inside = rect;
+  if (!frame.empty()) {
+    DrawFrameAndTitle(entry, request.title, colours);
     RestoreWindowState(top);
-    inside = {t + 1, l + 1, b - 1, r - 1};
+    inside = {rect.top + 1, rect.left + 1, rect.bottom - 1, rect.right - 1};
   }
   host::HostScrollRegion(inside.top, inside.left, inside.bottom, inside.right, 0);
 

@@ -8,13 +8,13 @@ set(CMAKE_DEPENDS_LANGUAGES
 
 # The set of dependency files which are needed:
 set(CMAKE_DEPENDS_DEPENDENCY_FILES
-  "/work/main/apps/bureau/main.cpp" "CMakeFiles/bureau.dir/apps/bureau/main.cpp.o" "gcc" "CMakeFiles/bureau.dir/apps/bureau/main.cpp.o.d"
+  "/work/wt/screen/apps/bureau/main.cpp" "CMakeFiles/bureau.dir/apps/bureau/main.cpp.o" "gcc" "CMakeFiles/bureau.dir/apps/bureau/main.cpp.o.d"
   )
 
 # Targets to which this target links.
 set(CMAKE_TARGET_LINKED_INFO_FILES
-  "/work/main/build/CMakeFiles/bureau_app.dir/DependInfo.cmake"
-  "/work/main/build/CMakeFiles/bureau_core.dir/DependInfo.cmake"
+  "/work/wt/screen/build/CMakeFiles/bureau_app.dir/DependInfo.cmake"
+  "/work/wt/screen/build/CMakeFiles/bureau_core.dir/DependInfo.cmake"
   )
 
 # Fortran module output directory.

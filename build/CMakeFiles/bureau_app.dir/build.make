@@ -53,10 +53,10 @@ RM = /usr/bin/cmake -E rm -f
 EQUALS = =
 
 # The top-level source directory on which CMake was run.
-CMAKE_SOURCE_DIR = /work/main
+CMAKE_SOURCE_DIR = /work/wt/screen
 
 # The top-level build directory on which CMake was run.
-CMAKE_BINARY_DIR = /work/main/build
+CMAKE_BINARY_DIR = /work/wt/screen/build
 
 # Include any dependencies generated for this target.
 include CMakeFiles/bureau_app.dir/depend.make
@@ -70,60 +70,60 @@ include CMakeFiles/bureau_app.dir/progress.make
 include CMakeFiles/bureau_app.dir/flags.make
 
 CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.o: CMakeFiles/bureau_app.dir/flags.make
-CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.o: /work/main/apps/bureau/arguments.cpp
+CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.o: /work/wt/screen/apps/bureau/arguments.cpp
 CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.o: CMakeFiles/bureau_app.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_1) "Building CXX object CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.o -MF CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.o.d -o CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.o -c /work/main/apps/bureau/arguments.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_1) "Building CXX object CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.o -MF CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.o.d -o CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.o -c /work/wt/screen/apps/bureau/arguments.cpp
 
 CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/apps/bureau/arguments.cpp > CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/apps/bureau/arguments.cpp > CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.i
 
 CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/apps/bureau/arguments.cpp -o CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/apps/bureau/arguments.cpp -o CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.s
 
 CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.o: CMakeFiles/bureau_app.dir/flags.make
-CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.o: /work/main/apps/bureau/cli.cpp
+CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.o: /work/wt/screen/apps/bureau/cli.cpp
 CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.o: CMakeFiles/bureau_app.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_2) "Building CXX object CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.o -MF CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.o.d -o CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.o -c /work/main/apps/bureau/cli.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_2) "Building CXX object CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.o -MF CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.o.d -o CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.o -c /work/wt/screen/apps/bureau/cli.cpp
 
 CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/apps/bureau/cli.cpp > CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/apps/bureau/cli.cpp > CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.i
 
 CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/apps/bureau/cli.cpp -o CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/apps/bureau/cli.cpp -o CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.s
 
 CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.o: CMakeFiles/bureau_app.dir/flags.make
-CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.o: /work/main/apps/bureau/cp437.cpp
+CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.o: /work/wt/screen/apps/bureau/cp437.cpp
 CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.o: CMakeFiles/bureau_app.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_3) "Building CXX object CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.o -MF CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.o.d -o CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.o -c /work/main/apps/bureau/cp437.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_3) "Building CXX object CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.o -MF CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.o.d -o CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.o -c /work/wt/screen/apps/bureau/cp437.cpp
 
 CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/apps/bureau/cp437.cpp > CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/apps/bureau/cp437.cpp > CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.i
 
 CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/apps/bureau/cp437.cpp -o CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/apps/bureau/cp437.cpp -o CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.s
 
 CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.o: CMakeFiles/bureau_app.dir/flags.make
-CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.o: /work/main/apps/bureau/lua_host.cpp
+CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.o: /work/wt/screen/apps/bureau/lua_host.cpp
 CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.o: CMakeFiles/bureau_app.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_4) "Building CXX object CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.o -MF CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.o.d -o CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.o -c /work/main/apps/bureau/lua_host.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_4) "Building CXX object CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.o -MF CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.o.d -o CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.o -c /work/wt/screen/apps/bureau/lua_host.cpp
 
 CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/apps/bureau/lua_host.cpp > CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/apps/bureau/lua_host.cpp > CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.i
 
 CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/apps/bureau/lua_host.cpp -o CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/apps/bureau/lua_host.cpp -o CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.s
 
 # Object files for target bureau_app
 bureau_app_OBJECTS = \
@@ -141,7 +141,7 @@ libbureau_app.a: CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.o
 libbureau_app.a: CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.o
 libbureau_app.a: CMakeFiles/bureau_app.dir/build.make
 libbureau_app.a: CMakeFiles/bureau_app.dir/link.txt
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_5) "Linking CXX static library libbureau_app.a"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_5) "Linking CXX static library libbureau_app.a"
 	$(CMAKE_COMMAND) -P CMakeFiles/bureau_app.dir/cmake_clean_target.cmake
 	$(CMAKE_COMMAND) -E cmake_link_script CMakeFiles/bureau_app.dir/link.txt --verbose=$(VERBOSE)
 
@@ -154,6 +154,6 @@ CMakeFiles/bureau_app.dir/clean:
 .PHONY : CMakeFiles/bureau_app.dir/clean
 
 CMakeFiles/bureau_app.dir/depend:
-	cd /work/main/build && $(CMAKE_COMMAND) -E cmake_depends "Unix Makefiles" /work/main /work/main /work/main/build /work/main/build /work/main/build/CMakeFiles/bureau_app.dir/DependInfo.cmake --color=$(COLOR)
+	cd /work/wt/screen/build && $(CMAKE_COMMAND) -E cmake_depends "Unix Makefiles" /work/wt/screen /work/wt/screen /work/wt/screen/build /work/wt/screen/build /work/wt/screen/build/CMakeFiles/bureau_app.dir/DependInfo.cmake --color=$(COLOR)
 .PHONY : CMakeFiles/bureau_app.dir/depend
 

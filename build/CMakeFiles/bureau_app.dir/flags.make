@@ -4,7 +4,7 @@
 # compile CXX with /usr/bin/c++
 CXX_DEFINES = 
 
-CXX_INCLUDES = -I/work/main/apps -I/work/main/src -isystem /usr/include/lua5.4
+CXX_INCLUDES = -I/work/wt/screen/apps -I/work/wt/screen/src -isystem /usr/include/lua5.4
 
 CXX_FLAGS = -g -Wall -Wextra -Wpedantic -std=c++20
 

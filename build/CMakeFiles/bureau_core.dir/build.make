@@ -53,10 +53,10 @@ RM = /usr/bin/cmake -E rm -f
 EQUALS = =
 
 # The top-level source directory on which CMake was run.
-CMAKE_SOURCE_DIR = /work/main
+CMAKE_SOURCE_DIR = /work/wt/screen
 
 # The top-level build directory on which CMake was run.
-CMAKE_BINARY_DIR = /work/main/build
+CMAKE_BINARY_DIR = /work/wt/screen/build
 
 # Include any dependencies generated for this target.
 include CMakeFiles/bureau_core.dir/depend.make
@@ -70,186 +70,214 @@ include CMakeFiles/bureau_core.dir/progress.make
 include CMakeFiles/bureau_core.dir/flags.make
 
 CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o: CMakeFiles/bureau_core.dir/flags.make
-CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o: /work/main/src/host/call_frame.cpp
+CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o: /work/wt/screen/src/host/call_frame.cpp
 CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o: CMakeFiles/bureau_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_1) "Building CXX object CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o -MF CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o.d -o CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o -c /work/main/src/host/call_frame.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_1) "Building CXX object CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o -MF CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o.d -o CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o -c /work/wt/screen/src/host/call_frame.cpp
 
 CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/host/call_frame.cpp > CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/src/host/call_frame.cpp > CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.i
 
 CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/host/call_frame.cpp -o CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/src/host/call_frame.cpp -o CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.s
 
 CMakeFiles/bureau_core.dir/src/host/files.cpp.o: CMakeFiles/bureau_core.dir/flags.make
-CMakeFiles/bureau_core.dir/src/host/files.cpp.o: /work/main/src/host/files.cpp
+CMakeFiles/bureau_core.dir/src/host/files.cpp.o: /work/wt/screen/src/host/files.cpp
 CMakeFiles/bureau_core.dir/src/host/files.cpp.o: CMakeFiles/bureau_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_2) "Building CXX object CMakeFiles/bureau_core.dir/src/host/files.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/host/files.cpp.o -MF CMakeFiles/bureau_core.dir/src/host/files.cpp.o.d -o CMakeFiles/bureau_core.dir/src/host/files.cpp.o -c /work/main/src/host/files.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_2) "Building CXX object CMakeFiles/bureau_core.dir/src/host/files.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/host/files.cpp.o -MF CMakeFiles/bureau_core.dir/src/host/files.cpp.o.d -o CMakeFiles/bureau_core.dir/src/host/files.cpp.o -c /work/wt/screen/src/host/files.cpp
 
 CMakeFiles/bureau_core.dir/src/host/files.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_core.dir/src/host/files.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/host/files.cpp > CMakeFiles/bureau_core.dir/src/host/files.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/src/host/files.cpp > CMakeFiles/bureau_core.dir/src/host/files.cpp.i
 
 CMakeFiles/bureau_core.dir/src/host/files.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_core.dir/src/host/files.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/host/files.cpp -o CMakeFiles/bureau_core.dir/src/host/files.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/src/host/files.cpp -o CMakeFiles/bureau_core.dir/src/host/files.cpp.s
 
 CMakeFiles/bureau_core.dir/src/host/function_table.cpp.o: CMakeFiles/bureau_core.dir/flags.make
-CMakeFiles/bureau_core.dir/src/host/function_table.cpp.o: /work/main/src/host/function_table.cpp
+CMakeFiles/bureau_core.dir/src/host/function_table.cpp.o: /work/wt/screen/src/host/function_table.cpp
 CMakeFiles/bureau_core.dir/src/host/function_table.cpp.o: CMakeFiles/bureau_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_3) "Building CXX object CMakeFiles/bureau_core.dir/src/host/function_table.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/host/function_table.cpp.o -MF CMakeFiles/bureau_core.dir/src/host/function_table.cpp.o.d -o CMakeFiles/bureau_core.dir/src/host/function_table.cpp.o -c /work/main/src/host/function_table.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_3) "Building CXX object CMakeFiles/bureau_core.dir/src/host/function_table.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/host/function_table.cpp.o -MF CMakeFiles/bureau_core.dir/src/host/function_table.cpp.o.d -o CMakeFiles/bureau_core.dir/src/host/function_table.cpp.o -c /work/wt/screen/src/host/function_table.cpp
 
 CMakeFiles/bureau_core.dir/src/host/function_table.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_core.dir/src/host/function_table.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/host/function_table.cpp > CMakeFiles/bureau_core.dir/src/host/function_table.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/src/host/function_table.cpp > CMakeFiles/bureau_core.dir/src/host/function_table.cpp.i
 
 CMakeFiles/bureau_core.dir/src/host/function_table.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_core.dir/src/host/function_table.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/host/function_table.cpp -o CMakeFiles/bureau_core.dir/src/host/function_table.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/src/host/function_table.cpp -o CMakeFiles/bureau_core.dir/src/host/function_table.cpp.s
 
 CMakeFiles/bureau_core.dir/src/host/memory.cpp.o: CMakeFiles/bureau_core.dir/flags.make
-CMakeFiles/bureau_core.dir/src/host/memory.cpp.o: /work/main/src/host/memory.cpp
+CMakeFiles/bureau_core.dir/src/host/memory.cpp.o: /work/wt/screen/src/host/memory.cpp
 CMakeFiles/bureau_core.dir/src/host/memory.cpp.o: CMakeFiles/bureau_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_4) "Building CXX object CMakeFiles/bureau_core.dir/src/host/memory.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/host/memory.cpp.o -MF CMakeFiles/bureau_core.dir/src/host/memory.cpp.o.d -o CMakeFiles/bureau_core.dir/src/host/memory.cpp.o -c /work/main/src/host/memory.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_4) "Building CXX object CMakeFiles/bureau_core.dir/src/host/memory.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/host/memory.cpp.o -MF CMakeFiles/bureau_core.dir/src/host/memory.cpp.o.d -o CMakeFiles/bureau_core.dir/src/host/memory.cpp.o -c /work/wt/screen/src/host/memory.cpp
 
 CMakeFiles/bureau_core.dir/src/host/memory.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_core.dir/src/host/memory.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/host/memory.cpp > CMakeFiles/bureau_core.dir/src/host/memory.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/src/host/memory.cpp > CMakeFiles/bureau_core.dir/src/host/memory.cpp.i
 
 CMakeFiles/bureau_core.dir/src/host/memory.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_core.dir/src/host/memory.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/host/memory.cpp -o CMakeFiles/bureau_core.dir/src/host/memory.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/src/host/memory.cpp -o CMakeFiles/bureau_core.dir/src/host/memory.cpp.s
 
 CMakeFiles/bureau_core.dir/src/host/params.cpp.o: CMakeFiles/bureau_core.dir/flags.make
-CMakeFiles/bureau_core.dir/src/host/params.cpp.o: /work/main/src/host/params.cpp
+CMakeFiles/bureau_core.dir/src/host/params.cpp.o: /work/wt/screen/src/host/params.cpp
 CMakeFiles/bureau_core.dir/src/host/params.cpp.o: CMakeFiles/bureau_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_5) "Building CXX object CMakeFiles/bureau_core.dir/src/host/params.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/host/params.cpp.o -MF CMakeFiles/bureau_core.dir/src/host/params.cpp.o.d -o CMakeFiles/bureau_core.dir/src/host/params.cpp.o -c /work/main/src/host/params.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_5) "Building CXX object CMakeFiles/bureau_core.dir/src/host/params.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/host/params.cpp.o -MF CMakeFiles/bureau_core.dir/src/host/params.cpp.o.d -o CMakeFiles/bureau_core.dir/src/host/params.cpp.o -c /work/wt/screen/src/host/params.cpp
 
 CMakeFiles/bureau_core.dir/src/host/params.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_core.dir/src/host/params.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/host/params.cpp > CMakeFiles/bureau_core.dir/src/host/params.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/src/host/params.cpp > CMakeFiles/bureau_core.dir/src/host/params.cpp.i
 
 CMakeFiles/bureau_core.dir/src/host/params.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_core.dir/src/host/params.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/host/params.cpp -o CMakeFiles/bureau_core.dir/src/host/params.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/src/host/params.cpp -o CMakeFiles/bureau_core.dir/src/host/params.cpp.s
 
 CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o: CMakeFiles/bureau_core.dir/flags.make
-CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o: /work/main/src/host/terminal.cpp
+CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o: /work/wt/screen/src/host/terminal.cpp
 CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o: CMakeFiles/bureau_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_6) "Building CXX object CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o -MF CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o.d -o CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o -c /work/main/src/host/terminal.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_6) "Building CXX object CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o -MF CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o.d -o CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o -c /work/wt/screen/src/host/terminal.cpp
 
 CMakeFiles/bureau_core.dir/src/host/terminal.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_core.dir/src/host/terminal.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/host/terminal.cpp > CMakeFiles/bureau_core.dir/src/host/terminal.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/src/host/terminal.cpp > CMakeFiles/bureau_core.dir/src/host/terminal.cpp.i
 
 CMakeFiles/bureau_core.dir/src/host/terminal.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_core.dir/src/host/terminal.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/host/terminal.cpp -o CMakeFiles/bureau_core.dir/src/host/terminal.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/src/host/terminal.cpp -o CMakeFiles/bureau_core.dir/src/host/terminal.cpp.s
 
 CMakeFiles/bureau_core.dir/src/host/value.cpp.o: CMakeFiles/bureau_core.dir/flags.make
-CMakeFiles/bureau_core.dir/src/host/value.cpp.o: /work/main/src/host/value.cpp
+CMakeFiles/bureau_core.dir/src/host/value.cpp.o: /work/wt/screen/src/host/value.cpp
 CMakeFiles/bureau_core.dir/src/host/value.cpp.o: CMakeFiles/bureau_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_7) "Building CXX object CMakeFiles/bureau_core.dir/src/host/value.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/host/value.cpp.o -MF CMakeFiles/bureau_core.dir/src/host/value.cpp.o.d -o CMakeFiles/bureau_core.dir/src/host/value.cpp.o -c /work/main/src/host/value.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_7) "Building CXX object CMakeFiles/bureau_core.dir/src/host/value.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/host/value.cpp.o -MF CMakeFiles/bureau_core.dir/src/host/value.cpp.o.d -o CMakeFiles/bureau_core.dir/src/host/value.cpp.o -c /work/wt/screen/src/host/value.cpp
 
 CMakeFiles/bureau_core.dir/src/host/value.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_core.dir/src/host/value.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/host/value.cpp > CMakeFiles/bureau_core.dir/src/host/value.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/src/host/value.cpp > CMakeFiles/bureau_core.dir/src/host/value.cpp.i
 
 CMakeFiles/bureau_core.dir/src/host/value.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_core.dir/src/host/value.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/host/value.cpp -o CMakeFiles/bureau_core.dir/src/host/value.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/src/host/value.cpp -o CMakeFiles/bureau_core.dir/src/host/value.cpp.s
 
 CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o: CMakeFiles/bureau_core.dir/flags.make
-CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o: /work/main/src/platform/clock_bios.cpp
+CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o: /work/wt/screen/src/platform/clock_bios.cpp
 CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o: CMakeFiles/bureau_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_8) "Building CXX object CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o -MF CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o.d -o CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o -c /work/main/src/platform/clock_bios.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_8) "Building CXX object CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o -MF CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o.d -o CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.o -c /work/wt/screen/src/platform/clock_bios.cpp
 
 CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/platform/clock_bios.cpp > CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/src/platform/clock_bios.cpp > CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.i
 
 CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/platform/clock_bios.cpp -o CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/src/platform/clock_bios.cpp -o CMakeFiles/bureau_core.dir/src/platform/clock_bios.cpp.s
 
 CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o: CMakeFiles/bureau_core.dir/flags.make
-CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o: /work/main/src/platform/disk_bios.cpp
+CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o: /work/wt/screen/src/platform/disk_bios.cpp
 CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o: CMakeFiles/bureau_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_9) "Building CXX object CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o -MF CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o.d -o CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o -c /work/main/src/platform/disk_bios.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_9) "Building CXX object CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o -MF CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o.d -o CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.o -c /work/wt/screen/src/platform/disk_bios.cpp
 
 CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/platform/disk_bios.cpp > CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/src/platform/disk_bios.cpp > CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.i
 
 CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/platform/disk_bios.cpp -o CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/src/platform/disk_bios.cpp -o CMakeFiles/bureau_core.dir/src/platform/disk_bios.cpp.s
 
 CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o: CMakeFiles/bureau_core.dir/flags.make
-CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o: /work/main/src/platform/interrupts.cpp
+CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o: /work/wt/screen/src/platform/interrupts.cpp
 CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o: CMakeFiles/bureau_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_10) "Building CXX object CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o -MF CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o.d -o CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o -c /work/main/src/platform/interrupts.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_10) "Building CXX object CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o -MF CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o.d -o CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o -c /work/wt/screen/src/platform/interrupts.cpp
 
 CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/platform/interrupts.cpp > CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/src/platform/interrupts.cpp > CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.i
 
 CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/platform/interrupts.cpp -o CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/src/platform/interrupts.cpp -o CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.s
 
 CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o: CMakeFiles/bureau_core.dir/flags.make
-CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o: /work/main/src/platform/serial_bios.cpp
+CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o: /work/wt/screen/src/platform/serial_bios.cpp
 CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o: CMakeFiles/bureau_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_11) "Building CXX object CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o -MF CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o.d -o CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o -c /work/main/src/platform/serial_bios.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_11) "Building CXX object CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o -MF CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o.d -o CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o -c /work/wt/screen/src/platform/serial_bios.cpp
 
 CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/platform/serial_bios.cpp > CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/src/platform/serial_bios.cpp > CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.i
 
 CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/platform/serial_bios.cpp -o CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/src/platform/serial_bios.cpp -o CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.s
 
 CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o: CMakeFiles/bureau_core.dir/flags.make
-CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o: /work/main/src/platform/text_screen.cpp
+CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o: /work/wt/screen/src/platform/text_screen.cpp
 CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o: CMakeFiles/bureau_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_12) "Building CXX object CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o -MF CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o.d -o CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o -c /work/main/src/platform/text_screen.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_12) "Building CXX object CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o -MF CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o.d -o CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o -c /work/wt/screen/src/platform/text_screen.cpp
 
 CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/platform/text_screen.cpp > CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/src/platform/text_screen.cpp > CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.i
 
 CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/platform/text_screen.cpp -o CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/src/platform/text_screen.cpp -o CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.s
 
 CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o: CMakeFiles/bureau_core.dir/flags.make
-CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o: /work/main/src/platform/video_bios.cpp
+CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o: /work/wt/screen/src/platform/video_bios.cpp
 CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o: CMakeFiles/bureau_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_13) "Building CXX object CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o -MF CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o.d -o CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o -c /work/main/src/platform/video_bios.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_13) "Building CXX object CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o -MF CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o.d -o CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o -c /work/wt/screen/src/platform/video_bios.cpp
 
 CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/platform/video_bios.cpp > CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/src/platform/video_bios.cpp > CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.i
 
 CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/platform/video_bios.cpp -o CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/src/platform/video_bios.cpp -o CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.s
+
+CMakeFiles/bureau_core.dir/src/screen/region_file.cpp.o: CMakeFiles/bureau_core.dir/flags.make
+CMakeFiles/bureau_core.dir/src/screen/region_file.cpp.o: /work/wt/screen/src/screen/region_file.cpp
+CMakeFiles/bureau_core.dir/src/screen/region_file.cpp.o: CMakeFiles/bureau_core.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_14) "Building CXX object CMakeFiles/bureau_core.dir/src/screen/region_file.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/screen/region_file.cpp.o -MF CMakeFiles/bureau_core.dir/src/screen/region_file.cpp.o.d -o CMakeFiles/bureau_core.dir/src/screen/region_file.cpp.o -c /work/wt/screen/src/screen/region_file.cpp
+
+CMakeFiles/bureau_core.dir/src/screen/region_file.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_core.dir/src/screen/region_file.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/src/screen/region_file.cpp > CMakeFiles/bureau_core.dir/src/screen/region_file.cpp.i
+
+CMakeFiles/bureau_core.dir/src/screen/region_file.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_core.dir/src/screen/region_file.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/src/screen/region_file.cpp -o CMakeFiles/bureau_core.dir/src/screen/region_file.cpp.s
+
+CMakeFiles/bureau_core.dir/src/screen/window_stack.cpp.o: CMakeFiles/bureau_core.dir/flags.make
+CMakeFiles/bureau_core.dir/src/screen/window_stack.cpp.o: /work/wt/screen/src/screen/window_stack.cpp
+CMakeFiles/bureau_core.dir/src/screen/window_stack.cpp.o: CMakeFiles/bureau_core.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_15) "Building CXX object CMakeFiles/bureau_core.dir/src/screen/window_stack.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_core.dir/src/screen/window_stack.cpp.o -MF CMakeFiles/bureau_core.dir/src/screen/window_stack.cpp.o.d -o CMakeFiles/bureau_core.dir/src/screen/window_stack.cpp.o -c /work/wt/screen/src/screen/window_stack.cpp
+
+CMakeFiles/bureau_core.dir/src/screen/window_stack.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_core.dir/src/screen/window_stack.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/src/screen/window_stack.cpp > CMakeFiles/bureau_core.dir/src/screen/window_stack.cpp.i
+
+CMakeFiles/bureau_core.dir/src/screen/window_stack.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_core.dir/src/screen/window_stack.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/src/screen/window_stack.cpp -o CMakeFiles/bureau_core.dir/src/screen/window_stack.cpp.s
 
 # Object files for target bureau_core
 bureau_core_OBJECTS = \
@@ -265,7 +293,9 @@ bureau_core_OBJECTS = \
 "CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o" \
 "CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o" \
 "CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o" \
-"CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o"
+"CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o" \
+"CMakeFiles/bureau_core.dir/src/screen/region_file.cpp.o" \
+"CMakeFiles/bureau_core.dir/src/screen/window_stack.cpp.o"
 
 # External object files for target bureau_core
 bureau_core_EXTERNAL_OBJECTS =
@@ -283,9 +313,11 @@ libbureau_core.a: CMakeFiles/bureau_core.dir/src/platform/interrupts.cpp.o
 libbureau_core.a: CMakeFiles/bureau_core.dir/src/platform/serial_bios.cpp.o
 libbureau_core.a: CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o
 libbureau_core.a: CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o
+libbureau_core.a: CMakeFiles/bureau_core.dir/src/screen/region_file.cpp.o
+libbureau_core.a: CMakeFiles/bureau_core.dir/src/screen/window_stack.cpp.o
 libbureau_core.a: CMakeFiles/bureau_core.dir/build.make
 libbureau_core.a: CMakeFiles/bureau_core.dir/link.txt
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_14) "Linking CXX static library libbureau_core.a"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_16) "Linking CXX static library libbureau_core.a"
 	$(CMAKE_COMMAND) -P CMakeFiles/bureau_core.dir/cmake_clean_target.cmake
 	$(CMAKE_COMMAND) -E cmake_link_script CMakeFiles/bureau_core.dir/link.txt --verbose=$(VERBOSE)
 
@@ -298,6 +330,6 @@ CMakeFiles/bureau_core.dir/clean:
 .PHONY : CMakeFiles/bureau_core.dir/clean
 
 CMakeFiles/bureau_core.dir/depend:
-	cd /work/main/build && $(CMAKE_COMMAND) -E cmake_depends "Unix Makefiles" /work/main /work/main /work/main/build /work/main/build /work/main/build/CMakeFiles/bureau_core.dir/DependInfo.cmake --color=$(COLOR)
+	cd /work/wt/screen/build && $(CMAKE_COMMAND) -E cmake_depends "Unix Makefiles" /work/wt/screen /work/wt/screen /work/wt/screen/build /work/wt/screen/build /work/wt/screen/build/CMakeFiles/bureau_core.dir/DependInfo.cmake --color=$(COLOR)
 .PHONY : CMakeFiles/bureau_core.dir/depend
 

@@ -25,6 +25,10 @@ file(REMOVE_RECURSE
   "CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o.d"
   "CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o"
   "CMakeFiles/bureau_core.dir/src/platform/video_bios.cpp.o.d"
+  "CMakeFiles/bureau_core.dir/src/screen/region_file.cpp.o"
+  "CMakeFiles/bureau_core.dir/src/screen/region_file.cpp.o.d"
+  "CMakeFiles/bureau_core.dir/src/screen/window_stack.cpp.o"
+  "CMakeFiles/bureau_core.dir/src/screen/window_stack.cpp.o.d"
   "libbureau_core.a"
   "libbureau_core.pdb"
 )

@@ -4,7 +4,7 @@
 # compile CXX with /usr/bin/c++
 CXX_DEFINES = 
 
-CXX_INCLUDES = -I/work/main/src
+CXX_INCLUDES = -I/work/wt/screen/src
 
 CXX_FLAGS = -g -Wall -Wextra -Wpedantic -std=c++20
 

@@ -53,10 +53,10 @@ RM = /usr/bin/cmake -E rm -f
 EQUALS = =
 
 # The top-level source directory on which CMake was run.
-CMAKE_SOURCE_DIR = /work/main
+CMAKE_SOURCE_DIR = /work/wt/screen
 
 # The top-level build directory on which CMake was run.
-CMAKE_BINARY_DIR = /work/main/build
+CMAKE_BINARY_DIR = /work/wt/screen/build
 
 # Include any dependencies generated for this target.
 include CMakeFiles/bureau_tests.dir/depend.make
@@ -70,27 +70,75 @@ include CMakeFiles/bureau_tests.dir/progress.make
 include CMakeFiles/bureau_tests.dir/flags.make
 
 CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o: CMakeFiles/bureau_tests.dir/flags.make
-CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o: /work/main/tests/host/params_test.cpp
+CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o: /work/wt/screen/tests/host/params_test.cpp
 CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o: CMakeFiles/bureau_tests.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_1) "Building CXX object CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o -MF CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o.d -o CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o -c /work/main/tests/host/params_test.cpp
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_1) "Building CXX object CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o -MF CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o.d -o CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o -c /work/wt/screen/tests/host/params_test.cpp
 
 CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.i: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.i"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/tests/host/params_test.cpp > CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.i
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/tests/host/params_test.cpp > CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.i
 
 CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.s"
-	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/tests/host/params_test.cpp -o CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.s
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/tests/host/params_test.cpp -o CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.s
+
+CMakeFiles/bureau_tests.dir/tests/platform/clock_bios_test.cpp.o: CMakeFiles/bureau_tests.dir/flags.make
+CMakeFiles/bureau_tests.dir/tests/platform/clock_bios_test.cpp.o: /work/wt/screen/tests/platform/clock_bios_test.cpp
+CMakeFiles/bureau_tests.dir/tests/platform/clock_bios_test.cpp.o: CMakeFiles/bureau_tests.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_2) "Building CXX object CMakeFiles/bureau_tests.dir/tests/platform/clock_bios_test.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_tests.dir/tests/platform/clock_bios_test.cpp.o -MF CMakeFiles/bureau_tests.dir/tests/platform/clock_bios_test.cpp.o.d -o CMakeFiles/bureau_tests.dir/tests/platform/clock_bios_test.cpp.o -c /work/wt/screen/tests/platform/clock_bios_test.cpp
+
+CMakeFiles/bureau_tests.dir/tests/platform/clock_bios_test.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_tests.dir/tests/platform/clock_bios_test.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/tests/platform/clock_bios_test.cpp > CMakeFiles/bureau_tests.dir/tests/platform/clock_bios_test.cpp.i
+
+CMakeFiles/bureau_tests.dir/tests/platform/clock_bios_test.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_tests.dir/tests/platform/clock_bios_test.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/tests/platform/clock_bios_test.cpp -o CMakeFiles/bureau_tests.dir/tests/platform/clock_bios_test.cpp.s
+
+CMakeFiles/bureau_tests.dir/tests/screen/region_file_test.cpp.o: CMakeFiles/bureau_tests.dir/flags.make
+CMakeFiles/bureau_tests.dir/tests/screen/region_file_test.cpp.o: /work/wt/screen/tests/screen/region_file_test.cpp
+CMakeFiles/bureau_tests.dir/tests/screen/region_file_test.cpp.o: CMakeFiles/bureau_tests.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_3) "Building CXX object CMakeFiles/bureau_tests.dir/tests/screen/region_file_test.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_tests.dir/tests/screen/region_file_test.cpp.o -MF CMakeFiles/bureau_tests.dir/tests/screen/region_file_test.cpp.o.d -o CMakeFiles/bureau_tests.dir/tests/screen/region_file_test.cpp.o -c /work/wt/screen/tests/screen/region_file_test.cpp
+
+CMakeFiles/bureau_tests.dir/tests/screen/region_file_test.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_tests.dir/tests/screen/region_file_test.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/tests/screen/region_file_test.cpp > CMakeFiles/bureau_tests.dir/tests/screen/region_file_test.cpp.i
+
+CMakeFiles/bureau_tests.dir/tests/screen/region_file_test.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_tests.dir/tests/screen/region_file_test.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/tests/screen/region_file_test.cpp -o CMakeFiles/bureau_tests.dir/tests/screen/region_file_test.cpp.s
+
+CMakeFiles/bureau_tests.dir/tests/screen/window_stack_test.cpp.o: CMakeFiles/bureau_tests.dir/flags.make
+CMakeFiles/bureau_tests.dir/tests/screen/window_stack_test.cpp.o: /work/wt/screen/tests/screen/window_stack_test.cpp
+CMakeFiles/bureau_tests.dir/tests/screen/window_stack_test.cpp.o: CMakeFiles/bureau_tests.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_4) "Building CXX object CMakeFiles/bureau_tests.dir/tests/screen/window_stack_test.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_tests.dir/tests/screen/window_stack_test.cpp.o -MF CMakeFiles/bureau_tests.dir/tests/screen/window_stack_test.cpp.o.d -o CMakeFiles/bureau_tests.dir/tests/screen/window_stack_test.cpp.o -c /work/wt/screen/tests/screen/window_stack_test.cpp
+
+CMakeFiles/bureau_tests.dir/tests/screen/window_stack_test.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_tests.dir/tests/screen/window_stack_test.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/screen/tests/screen/window_stack_test.cpp > CMakeFiles/bureau_tests.dir/tests/screen/window_stack_test.cpp.i
+
+CMakeFiles/bureau_tests.dir/tests/screen/window_stack_test.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_tests.dir/tests/screen/window_stack_test.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/screen/tests/screen/window_stack_test.cpp -o CMakeFiles/bureau_tests.dir/tests/screen/window_stack_test.cpp.s
 
 # Object files for target bureau_tests
 bureau_tests_OBJECTS = \
-"CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o"
+"CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o" \
+"CMakeFiles/bureau_tests.dir/tests/platform/clock_bios_test.cpp.o" \
+"CMakeFiles/bureau_tests.dir/tests/screen/region_file_test.cpp.o" \
+"CMakeFiles/bureau_tests.dir/tests/screen/window_stack_test.cpp.o"
 
 # External object files for target bureau_tests
 bureau_tests_EXTERNAL_OBJECTS =
 
 bureau_tests: CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o
+bureau_tests: CMakeFiles/bureau_tests.dir/tests/platform/clock_bios_test.cpp.o
+bureau_tests: CMakeFiles/bureau_tests.dir/tests/screen/region_file_test.cpp.o
+bureau_tests: CMakeFiles/bureau_tests.dir/tests/screen/window_stack_test.cpp.o
 bureau_tests: CMakeFiles/bureau_tests.dir/build.make
 bureau_tests: libbureau_app.a
 bureau_tests: /usr/lib/x86_64-linux-gnu/libgtest.a
@@ -99,9 +147,9 @@ bureau_tests: libbureau_core.a
 bureau_tests: /usr/lib/x86_64-linux-gnu/liblua5.4.so
 bureau_tests: /usr/lib/x86_64-linux-gnu/libgtest.a
 bureau_tests: CMakeFiles/bureau_tests.dir/link.txt
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_2) "Linking CXX executable bureau_tests"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/wt/screen/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_5) "Linking CXX executable bureau_tests"
 	$(CMAKE_COMMAND) -E cmake_link_script CMakeFiles/bureau_tests.dir/link.txt --verbose=$(VERBOSE)
-	/usr/bin/cmake -D TEST_TARGET=bureau_tests -D TEST_EXECUTABLE=/work/main/build/bureau_tests -D TEST_EXECUTOR= -D TEST_WORKING_DIR=/work/main/build -D TEST_EXTRA_ARGS= -D TEST_PROPERTIES= -D TEST_PREFIX= -D TEST_SUFFIX= -D TEST_FILTER= -D NO_PRETTY_TYPES=FALSE -D NO_PRETTY_VALUES=FALSE -D TEST_LIST=bureau_tests_TESTS -D CTEST_FILE=/work/main/build/bureau_tests[1]_tests.cmake -D TEST_DISCOVERY_TIMEOUT=60 -D TEST_XML_OUTPUT_DIR= -P /usr/share/cmake-3.25/Modules/GoogleTestAddTests.cmake
+	/usr/bin/cmake -D TEST_TARGET=bureau_tests -D TEST_EXECUTABLE=/work/wt/screen/build/bureau_tests -D TEST_EXECUTOR= -D TEST_WORKING_DIR=/work/wt/screen/build -D TEST_EXTRA_ARGS= -D TEST_PROPERTIES= -D TEST_PREFIX= -D TEST_SUFFIX= -D TEST_FILTER= -D NO_PRETTY_TYPES=FALSE -D NO_PRETTY_VALUES=FALSE -D TEST_LIST=bureau_tests_TESTS -D CTEST_FILE=/work/wt/screen/build/bureau_tests[1]_tests.cmake -D TEST_DISCOVERY_TIMEOUT=60 -D TEST_XML_OUTPUT_DIR= -P /usr/share/cmake-3.25/Modules/GoogleTestAddTests.cmake
 
 # Rule to build all files generated by this target.
 CMakeFiles/bureau_tests.dir/build: bureau_tests
@@ -112,6 +160,6 @@ CMakeFiles/bureau_tests.dir/clean:
 .PHONY : CMakeFiles/bureau_tests.dir/clean
 
 CMakeFiles/bureau_tests.dir/depend:
-	cd /work/main/build && $(CMAKE_COMMAND) -E cmake_depends "Unix Makefiles" /work/main /work/main /work/main/build /work/main/build /work/main/build/CMakeFiles/bureau_tests.dir/DependInfo.cmake --color=$(COLOR)
+	cd /work/wt/screen/build && $(CMAKE_COMMAND) -E cmake_depends "Unix Makefiles" /work/wt/screen /work/wt/screen /work/wt/screen/build /work/wt/screen/build /work/wt/screen/build/CMakeFiles/bureau_tests.dir/DependInfo.cmake --color=$(COLOR)
 .PHONY : CMakeFiles/bureau_tests.dir/depend
 

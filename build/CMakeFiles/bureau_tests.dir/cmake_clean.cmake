@@ -1,6 +1,12 @@
 file(REMOVE_RECURSE
   "CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o"
   "CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o.d"
+  "CMakeFiles/bureau_tests.dir/tests/platform/clock_bios_test.cpp.o"
+  "CMakeFiles/bureau_tests.dir/tests/platform/clock_bios_test.cpp.o.d"
+  "CMakeFiles/bureau_tests.dir/tests/screen/region_file_test.cpp.o"
+  "CMakeFiles/bureau_tests.dir/tests/screen/region_file_test.cpp.o.d"
+  "CMakeFiles/bureau_tests.dir/tests/screen/window_stack_test.cpp.o"
+  "CMakeFiles/bureau_tests.dir/tests/screen/window_stack_test.cpp.o.d"
   "bureau_tests"
   "bureau_tests.pdb"
   "bureau_tests[1]_tests.cmake"

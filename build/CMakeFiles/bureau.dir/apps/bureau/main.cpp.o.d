@@ -1,5 +1,5 @@
 CMakeFiles/bureau.dir/apps/bureau/main.cpp.o: \
- /work/main/apps/bureau/main.cpp /usr/include/stdc-predef.h \
+ /work/wt/screen/apps/bureau/main.cpp /usr/include/stdc-predef.h \
  /usr/include/c++/12/cstdio \
  /usr/include/x86_64-linux-gnu/c++/12/bits/c++config.h \
  /usr/include/x86_64-linux-gnu/c++/12/bits/os_defines.h \
@@ -151,4 +151,4 @@ CMakeFiles/bureau.dir/apps/bureau/main.cpp.o: \
  /usr/include/c++/12/bits/locale_facets.tcc \
  /usr/include/c++/12/bits/basic_ios.tcc \
  /usr/include/c++/12/bits/ostream.tcc /usr/include/c++/12/istream \
- /usr/include/c++/12/bits/istream.tcc /work/main/apps/bureau/cli.h
+ /usr/include/c++/12/bits/istream.tcc /work/wt/screen/apps/bureau/cli.h

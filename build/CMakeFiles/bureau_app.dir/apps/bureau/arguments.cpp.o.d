@@ -1,6 +1,6 @@
 CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.o: \
- /work/main/apps/bureau/arguments.cpp /usr/include/stdc-predef.h \
- /work/main/apps/bureau/arguments.h /usr/include/c++/12/optional \
+ /work/wt/screen/apps/bureau/arguments.cpp /usr/include/stdc-predef.h \
+ /work/wt/screen/apps/bureau/arguments.h /usr/include/c++/12/optional \
  /usr/include/c++/12/type_traits \
  /usr/include/x86_64-linux-gnu/c++/12/bits/c++config.h \
  /usr/include/x86_64-linux-gnu/c++/12/bits/os_defines.h \
@@ -127,7 +127,7 @@ CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.o: \
  /usr/include/c++/12/bits/stl_uninitialized.h \
  /usr/include/c++/12/bits/stl_vector.h \
  /usr/include/c++/12/bits/stl_bvector.h \
- /usr/include/c++/12/bits/vector.tcc /work/main/src/host/value.h \
+ /usr/include/c++/12/bits/vector.tcc /work/wt/screen/src/host/value.h \
  /usr/include/c++/12/array /usr/include/c++/12/memory \
  /usr/include/c++/12/bits/stl_tempbuf.h \
  /usr/include/c++/12/bits/stl_raw_storage_iter.h \
@@ -224,4 +224,5 @@ CMakeFiles/bureau_app.dir/apps/bureau/arguments.cpp.o: \
  /usr/include/c++/12/tr1/modified_bessel_func.tcc \
  /usr/include/c++/12/tr1/poly_hermite.tcc \
  /usr/include/c++/12/tr1/poly_laguerre.tcc \
- /usr/include/c++/12/tr1/riemann_zeta.tcc /work/main/apps/bureau/cp437.h
+ /usr/include/c++/12/tr1/riemann_zeta.tcc \
+ /work/wt/screen/apps/bureau/cp437.h

@@ -1,6 +1,6 @@
 CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.o: \
- /work/main/apps/bureau/cli.cpp /usr/include/stdc-predef.h \
- /work/main/apps/bureau/cli.h /usr/include/c++/12/iosfwd \
+ /work/wt/screen/apps/bureau/cli.cpp /usr/include/stdc-predef.h \
+ /work/wt/screen/apps/bureau/cli.h /usr/include/c++/12/iosfwd \
  /usr/include/x86_64-linux-gnu/c++/12/bits/c++config.h \
  /usr/include/x86_64-linux-gnu/c++/12/bits/os_defines.h \
  /usr/include/features.h /usr/include/features-time64.h \
@@ -156,10 +156,10 @@ CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.o: \
  /usr/include/c++/12/bits/stl_uninitialized.h \
  /usr/include/c++/12/bits/stl_vector.h \
  /usr/include/c++/12/bits/stl_bvector.h \
- /usr/include/c++/12/bits/vector.tcc /work/main/apps/bureau/arguments.h \
- /usr/include/c++/12/optional \
+ /usr/include/c++/12/bits/vector.tcc \
+ /work/wt/screen/apps/bureau/arguments.h /usr/include/c++/12/optional \
  /usr/include/c++/12/bits/enable_special_members.h \
- /work/main/src/host/value.h /usr/include/c++/12/array \
+ /work/wt/screen/src/host/value.h /usr/include/c++/12/array \
  /usr/include/c++/12/memory /usr/include/c++/12/bits/stl_tempbuf.h \
  /usr/include/c++/12/bits/stl_raw_storage_iter.h \
  /usr/include/c++/12/bits/align.h /usr/include/c++/12/bit \
@@ -201,7 +201,8 @@ CMakeFiles/bureau_app.dir/apps/bureau/cli.cpp.o: \
  /usr/include/c++/12/pstl/glue_memory_defs.h \
  /usr/include/c++/12/pstl/execution_defs.h /usr/include/c++/12/variant \
  /usr/include/c++/12/bits/parse_numbers.h \
- /work/main/apps/bureau/lua_host.h /work/main/src/host/call_frame.h \
- /usr/include/c++/12/cstddef /work/main/src/host/function_table.h \
- /usr/include/c++/12/span /work/main/src/host/host.h \
- /work/main/src/platform/text_screen.h
+ /work/wt/screen/apps/bureau/lua_host.h \
+ /work/wt/screen/src/host/call_frame.h /usr/include/c++/12/cstddef \
+ /work/wt/screen/src/host/function_table.h /usr/include/c++/12/span \
+ /work/wt/screen/src/host/host.h \
+ /work/wt/screen/src/platform/text_screen.h

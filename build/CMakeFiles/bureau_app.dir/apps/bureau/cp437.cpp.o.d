@@ -1,6 +1,6 @@
 CMakeFiles/bureau_app.dir/apps/bureau/cp437.cpp.o: \
- /work/main/apps/bureau/cp437.cpp /usr/include/stdc-predef.h \
- /work/main/apps/bureau/cp437.h /usr/include/c++/12/optional \
+ /work/wt/screen/apps/bureau/cp437.cpp /usr/include/stdc-predef.h \
+ /work/wt/screen/apps/bureau/cp437.h /usr/include/c++/12/optional \
  /usr/include/c++/12/type_traits \
  /usr/include/x86_64-linux-gnu/c++/12/bits/c++config.h \
  /usr/include/x86_64-linux-gnu/c++/12/bits/os_defines.h \

@@ -1,6 +1,6 @@
 CMakeFiles/bureau_app.dir/apps/bureau/lua_host.cpp.o: \
- /work/main/apps/bureau/lua_host.cpp /usr/include/stdc-predef.h \
- /work/main/apps/bureau/lua_host.h /usr/include/c++/12/iosfwd \
+ /work/wt/screen/apps/bureau/lua_host.cpp /usr/include/stdc-predef.h \
+ /work/wt/screen/apps/bureau/lua_host.h /usr/include/c++/12/iosfwd \
  /usr/include/x86_64-linux-gnu/c++/12/bits/c++config.h \
  /usr/include/x86_64-linux-gnu/c++/12/bits/os_defines.h \
  /usr/include/features.h /usr/include/features-time64.h \

@@ -1,6 +1,6 @@
 CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o: \
- /work/main/src/host/call_frame.cpp /usr/include/stdc-predef.h \
- /work/main/src/host/call_frame.h /usr/include/c++/12/array \
+ /work/wt/screen/src/host/call_frame.cpp /usr/include/stdc-predef.h \
+ /work/wt/screen/src/host/call_frame.h /usr/include/c++/12/array \
  /usr/include/c++/12/compare /usr/include/c++/12/concepts \
  /usr/include/c++/12/type_traits \
  /usr/include/x86_64-linux-gnu/c++/12/bits/c++config.h \
@@ -51,8 +51,9 @@ CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o: \
  /usr/include/c++/12/bits/invoke.h \
  /usr/include/c++/12/bits/stl_function.h \
  /usr/include/c++/12/backward/binders.h \
- /usr/include/c++/12/bits/vector.tcc /work/main/src/host/function_table.h \
- /usr/include/c++/12/span /usr/include/c++/12/bits/ranges_base.h \
+ /usr/include/c++/12/bits/vector.tcc \
+ /work/wt/screen/src/host/function_table.h /usr/include/c++/12/span \
+ /usr/include/c++/12/bits/ranges_base.h \
  /usr/include/c++/12/bits/max_size_type.h /usr/include/c++/12/numbers \
  /usr/include/c++/12/string_view /usr/include/c++/12/iosfwd \
  /usr/include/c++/12/bits/stringfwd.h /usr/include/c++/12/bits/postypes.h \
@@ -78,8 +79,9 @@ CMakeFiles/bureau_core.dir/src/host/call_frame.cpp.o: \
  /usr/include/x86_64-linux-gnu/bits/stdint-uintn.h \
  /usr/include/c++/12/bits/ostream_insert.h \
  /usr/include/c++/12/bits/cxxabi_forced.h \
- /usr/include/c++/12/bits/string_view.tcc /work/main/src/host/value.h \
- /usr/include/c++/12/memory /usr/include/c++/12/bits/stl_tempbuf.h \
+ /usr/include/c++/12/bits/string_view.tcc \
+ /work/wt/screen/src/host/value.h /usr/include/c++/12/memory \
+ /usr/include/c++/12/bits/stl_tempbuf.h \
  /usr/include/c++/12/bits/stl_raw_storage_iter.h \
  /usr/include/c++/12/bits/align.h /usr/include/c++/12/bit \
  /usr/include/c++/12/bits/uses_allocator.h \

@@ -1,5 +1,5 @@
 CMakeFiles/bureau_core.dir/src/host/files.cpp.o: \
- /work/main/src/host/files.cpp /usr/include/stdc-predef.h \
+ /work/wt/screen/src/host/files.cpp /usr/include/stdc-predef.h \
  /usr/include/fcntl.h /usr/include/features.h \
  /usr/include/features-time64.h \
  /usr/include/x86_64-linux-gnu/bits/wordsize.h \
@@ -61,8 +61,9 @@ CMakeFiles/bureau_core.dir/src/host/files.cpp.o: \
  /usr/include/x86_64-linux-gnu/bits/pthread_stack_min-dynamic.h \
  /usr/include/x86_64-linux-gnu/bits/posix2_lim.h \
  /usr/include/x86_64-linux-gnu/bits/xopen_lim.h \
- /usr/include/x86_64-linux-gnu/bits/uio_lim.h /work/main/src/host/host.h \
- /usr/include/c++/12/cstddef /usr/include/c++/12/cstdint \
+ /usr/include/x86_64-linux-gnu/bits/uio_lim.h \
+ /work/wt/screen/src/host/host.h /usr/include/c++/12/cstddef \
+ /usr/include/c++/12/cstdint \
  /usr/lib/gcc/x86_64-linux-gnu/12/include/stdint.h /usr/include/stdint.h \
  /usr/include/x86_64-linux-gnu/bits/wchar.h \
  /usr/include/x86_64-linux-gnu/bits/stdint-intn.h \
@@ -216,7 +217,7 @@ CMakeFiles/bureau_core.dir/src/host/files.cpp.o: \
  /usr/include/c++/12/pstl/glue_memory_defs.h \
  /usr/include/c++/12/pstl/execution_defs.h /usr/include/c++/12/optional \
  /usr/include/c++/12/bits/enable_special_members.h \
- /work/main/src/platform/text_screen.h /usr/include/c++/12/array \
+ /work/wt/screen/src/platform/text_screen.h /usr/include/c++/12/array \
  /usr/include/c++/12/vector /usr/include/c++/12/bits/stl_vector.h \
  /usr/include/c++/12/bits/stl_bvector.h \
  /usr/include/c++/12/bits/vector.tcc

@@ -1,5 +1,5 @@
 CMakeFiles/bureau_core.dir/src/host/memory.cpp.o: \
- /work/main/src/host/memory.cpp /usr/include/stdc-predef.h \
+ /work/wt/screen/src/host/memory.cpp /usr/include/stdc-predef.h \
  /usr/include/c++/12/cstdlib \
  /usr/include/x86_64-linux-gnu/c++/12/bits/c++config.h \
  /usr/include/x86_64-linux-gnu/c++/12/bits/os_defines.h \
@@ -47,8 +47,9 @@ CMakeFiles/bureau_core.dir/src/host/memory.cpp.o: \
  /usr/include/x86_64-linux-gnu/bits/struct_rwlock.h /usr/include/alloca.h \
  /usr/include/x86_64-linux-gnu/bits/stdlib-float.h \
  /usr/include/c++/12/bits/std_abs.h /usr/include/c++/12/cstring \
- /usr/include/string.h /usr/include/strings.h /work/main/src/host/host.h \
- /usr/include/c++/12/cstddef /usr/include/c++/12/cstdint \
+ /usr/include/string.h /usr/include/strings.h \
+ /work/wt/screen/src/host/host.h /usr/include/c++/12/cstddef \
+ /usr/include/c++/12/cstdint \
  /usr/lib/gcc/x86_64-linux-gnu/12/include/stdint.h /usr/include/stdint.h \
  /usr/include/x86_64-linux-gnu/bits/wchar.h \
  /usr/include/x86_64-linux-gnu/bits/stdint-uintn.h \
@@ -197,7 +198,7 @@ CMakeFiles/bureau_core.dir/src/host/memory.cpp.o: \
  /usr/include/c++/12/pstl/glue_memory_defs.h \
  /usr/include/c++/12/pstl/execution_defs.h /usr/include/c++/12/optional \
  /usr/include/c++/12/bits/enable_special_members.h \
- /work/main/src/platform/text_screen.h /usr/include/c++/12/array \
+ /work/wt/screen/src/platform/text_screen.h /usr/include/c++/12/array \
  /usr/include/c++/12/vector /usr/include/c++/12/bits/stl_vector.h \
  /usr/include/c++/12/bits/stl_bvector.h \
  /usr/include/c++/12/bits/vector.tcc

@@ -1,5 +1,5 @@
 CMakeFiles/bureau_core.dir/src/host/params.cpp.o: \
- /work/main/src/host/params.cpp /usr/include/stdc-predef.h \
+ /work/wt/screen/src/host/params.cpp /usr/include/stdc-predef.h \
  /usr/include/c++/12/cmath \
  /usr/include/x86_64-linux-gnu/c++/12/bits/c++config.h \
  /usr/include/x86_64-linux-gnu/c++/12/bits/os_defines.h \
@@ -91,7 +91,7 @@ CMakeFiles/bureau_core.dir/src/host/params.cpp.o: \
  /usr/include/c++/12/tr1/poly_laguerre.tcc \
  /usr/include/c++/12/tr1/riemann_zeta.tcc /usr/include/c++/12/cstring \
  /usr/include/string.h /usr/include/strings.h \
- /work/main/src/host/call_frame.h /usr/include/c++/12/array \
+ /work/wt/screen/src/host/call_frame.h /usr/include/c++/12/array \
  /usr/include/c++/12/initializer_list \
  /usr/include/c++/12/bits/range_access.h /usr/include/c++/12/cstddef \
  /usr/include/c++/12/vector /usr/include/c++/12/bits/allocator.h \
@@ -108,8 +108,9 @@ CMakeFiles/bureau_core.dir/src/host/params.cpp.o: \
  /usr/include/c++/12/bits/invoke.h \
  /usr/include/c++/12/bits/stl_function.h \
  /usr/include/c++/12/backward/binders.h \
- /usr/include/c++/12/bits/vector.tcc /work/main/src/host/function_table.h \
- /usr/include/c++/12/span /usr/include/c++/12/bits/ranges_base.h \
+ /usr/include/c++/12/bits/vector.tcc \
+ /work/wt/screen/src/host/function_table.h /usr/include/c++/12/span \
+ /usr/include/c++/12/bits/ranges_base.h \
  /usr/include/c++/12/bits/max_size_type.h /usr/include/c++/12/numbers \
  /usr/include/c++/12/string_view /usr/include/c++/12/iosfwd \
  /usr/include/c++/12/bits/stringfwd.h /usr/include/c++/12/bits/postypes.h \
@@ -126,8 +127,9 @@ CMakeFiles/bureau_core.dir/src/host/params.cpp.o: \
  /usr/include/x86_64-linux-gnu/bits/stdint-uintn.h \
  /usr/include/c++/12/bits/ostream_insert.h \
  /usr/include/c++/12/bits/cxxabi_forced.h \
- /usr/include/c++/12/bits/string_view.tcc /work/main/src/host/value.h \
- /usr/include/c++/12/memory /usr/include/c++/12/bits/stl_tempbuf.h \
+ /usr/include/c++/12/bits/string_view.tcc \
+ /work/wt/screen/src/host/value.h /usr/include/c++/12/memory \
+ /usr/include/c++/12/bits/stl_tempbuf.h \
  /usr/include/c++/12/bits/stl_raw_storage_iter.h \
  /usr/include/c++/12/bits/align.h /usr/include/c++/12/bit \
  /usr/include/c++/12/bits/uses_allocator.h \
@@ -223,5 +225,5 @@ CMakeFiles/bureau_core.dir/src/host/params.cpp.o: \
  /usr/include/c++/12/pstl/glue_memory_defs.h \
  /usr/include/c++/12/pstl/execution_defs.h /usr/include/c++/12/variant \
  /usr/include/c++/12/bits/enable_special_members.h \
- /usr/include/c++/12/bits/parse_numbers.h /work/main/src/host/host.h \
- /usr/include/c++/12/optional /work/main/src/platform/text_screen.h
+ /usr/include/c++/12/bits/parse_numbers.h /work/wt/screen/src/host/host.h \
+ /usr/include/c++/12/optional /work/wt/screen/src/platform/text_screen.h

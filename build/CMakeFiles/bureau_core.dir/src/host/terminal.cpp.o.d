@@ -1,5 +1,5 @@
 CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o: \
- /work/main/src/host/terminal.cpp /usr/include/stdc-predef.h \
+ /work/wt/screen/src/host/terminal.cpp /usr/include/stdc-predef.h \
  /usr/include/c++/12/algorithm /usr/include/c++/12/bits/stl_algobase.h \
  /usr/include/x86_64-linux-gnu/c++/12/bits/c++config.h \
  /usr/include/x86_64-linux-gnu/c++/12/bits/os_defines.h \
@@ -90,7 +90,7 @@ CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o: \
  /usr/include/x86_64-linux-gnu/bits/types/cookie_io_functions_t.h \
  /usr/include/x86_64-linux-gnu/bits/stdio_lim.h \
  /usr/include/c++/12/cstring /usr/include/string.h /usr/include/strings.h \
- /work/main/src/host/host.h /usr/include/c++/12/cstddef \
+ /work/wt/screen/src/host/host.h /usr/include/c++/12/cstddef \
  /usr/include/c++/12/cstdint \
  /usr/lib/gcc/x86_64-linux-gnu/12/include/stdint.h /usr/include/stdint.h \
  /usr/include/x86_64-linux-gnu/bits/wchar.h \
@@ -202,7 +202,7 @@ CMakeFiles/bureau_core.dir/src/host/terminal.cpp.o: \
  /usr/include/c++/12/bits/uses_allocator_args.h \
  /usr/include/c++/12/pstl/glue_memory_defs.h /usr/include/c++/12/optional \
  /usr/include/c++/12/bits/enable_special_members.h \
- /work/main/src/platform/text_screen.h /usr/include/c++/12/array \
+ /work/wt/screen/src/platform/text_screen.h /usr/include/c++/12/array \
  /usr/include/c++/12/vector /usr/include/c++/12/bits/stl_vector.h \
  /usr/include/c++/12/bits/stl_bvector.h \
  /usr/include/c++/12/bits/vector.tcc

@@ -1,6 +1,6 @@
 CMakeFiles/bureau_core.dir/src/host/value.cpp.o: \
- /work/main/src/host/value.cpp /usr/include/stdc-predef.h \
- /work/main/src/host/value.h /usr/include/c++/12/array \
+ /work/wt/screen/src/host/value.cpp /usr/include/stdc-predef.h \
+ /work/wt/screen/src/host/value.h /usr/include/c++/12/array \
  /usr/include/c++/12/compare /usr/include/c++/12/concepts \
  /usr/include/c++/12/type_traits \
  /usr/include/x86_64-linux-gnu/c++/12/bits/c++config.h \

@@ -1,6 +1,6 @@
 CMakeFiles/bureau_core.dir/src/platform/text_screen.cpp.o: \
- /work/main/src/platform/text_screen.cpp /usr/include/stdc-predef.h \
- /work/main/src/platform/text_screen.h /usr/include/c++/12/array \
+ /work/wt/screen/src/platform/text_screen.cpp /usr/include/stdc-predef.h \
+ /work/wt/screen/src/platform/text_screen.h /usr/include/c++/12/array \
  /usr/include/c++/12/compare /usr/include/c++/12/concepts \
  /usr/include/c++/12/type_traits \
  /usr/include/x86_64-linux-gnu/c++/12/bits/c++config.h \

@@ -1,5 +1,5 @@
 CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o: \
- /work/main/tests/host/params_test.cpp /usr/include/stdc-predef.h \
+ /work/wt/screen/tests/host/params_test.cpp /usr/include/stdc-predef.h \
  /usr/include/c++/12/cctype \
  /usr/include/x86_64-linux-gnu/c++/12/bits/c++config.h \
  /usr/include/x86_64-linux-gnu/c++/12/bits/os_defines.h \
@@ -141,7 +141,7 @@ CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o: \
  /usr/include/x86_64-linux-gnu/bits/types/error_t.h \
  /usr/include/c++/12/bits/charconv.h \
  /usr/include/c++/12/bits/basic_string.tcc \
- /work/main/tests/support/native_call.h /usr/include/gtest/gtest.h \
+ /work/wt/screen/tests/support/native_call.h /usr/include/gtest/gtest.h \
  /usr/include/c++/12/cstddef /usr/include/c++/12/memory \
  /usr/include/c++/12/bits/stl_uninitialized.h \
  /usr/include/c++/12/bits/stl_tempbuf.h \
@@ -320,6 +320,7 @@ CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o: \
  /usr/include/gtest/gtest-test-part.h \
  /usr/include/gtest/gtest-typed-test.h \
  /usr/include/gtest/gtest_pred_impl.h /usr/include/gtest/gtest_prod.h \
- /work/main/src/host/call_frame.h /work/main/src/host/function_table.h \
- /usr/include/c++/12/span /work/main/src/host/value.h \
- /work/main/src/host/host.h /work/main/src/platform/text_screen.h
+ /work/wt/screen/src/host/call_frame.h \
+ /work/wt/screen/src/host/function_table.h /usr/include/c++/12/span \
+ /work/wt/screen/src/host/value.h /work/wt/screen/src/host/host.h \
+ /work/wt/screen/src/platform/text_screen.h
