@@ -64,6 +64,7 @@ endif()
 # BUREAU_TEST_SOURCES at CMakeLists.txt:42 (file)
 file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/wt/editor-layout/tests/*_test.cpp")
 set(OLD_GLOB
+  "/work/wt/editor-layout/tests/apps/layout_driver_test.cpp"
   "/work/wt/editor-layout/tests/editor/formats_test.cpp"
   "/work/wt/editor-layout/tests/editor/layout_test.cpp"
   "/work/wt/editor-layout/tests/host/params_test.cpp"

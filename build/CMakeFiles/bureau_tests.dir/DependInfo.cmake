@@ -8,6 +8,7 @@ set(CMAKE_DEPENDS_LANGUAGES
 
 # The set of dependency files which are needed:
 set(CMAKE_DEPENDS_DEPENDENCY_FILES
+  "/work/wt/editor-layout/tests/apps/layout_driver_test.cpp" "CMakeFiles/bureau_tests.dir/tests/apps/layout_driver_test.cpp.o" "gcc" "CMakeFiles/bureau_tests.dir/tests/apps/layout_driver_test.cpp.o.d"
   "/work/wt/editor-layout/tests/editor/formats_test.cpp" "CMakeFiles/bureau_tests.dir/tests/editor/formats_test.cpp.o" "gcc" "CMakeFiles/bureau_tests.dir/tests/editor/formats_test.cpp.o.d"
   "/work/wt/editor-layout/tests/editor/layout_test.cpp" "CMakeFiles/bureau_tests.dir/tests/editor/layout_test.cpp.o" "gcc" "CMakeFiles/bureau_tests.dir/tests/editor/layout_test.cpp.o.d"
   "/work/wt/editor-layout/tests/host/params_test.cpp" "CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o" "gcc" "CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o.d"

@@ -69,10 +69,24 @@ include CMakeFiles/bureau_tests.dir/progress.make
 # Include the compile flags for this target's objects.
 include CMakeFiles/bureau_tests.dir/flags.make
 
+CMakeFiles/bureau_tests.dir/tests/apps/layout_driver_test.cpp.o: CMakeFiles/bureau_tests.dir/flags.make
+CMakeFiles/bureau_tests.dir/tests/apps/layout_driver_test.cpp.o: /work/wt/editor-layout/tests/apps/layout_driver_test.cpp
+CMakeFiles/bureau_tests.dir/tests/apps/layout_driver_test.cpp.o: CMakeFiles/bureau_tests.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/editor-layout/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_1) "Building CXX object CMakeFiles/bureau_tests.dir/tests/apps/layout_driver_test.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_tests.dir/tests/apps/layout_driver_test.cpp.o -MF CMakeFiles/bureau_tests.dir/tests/apps/layout_driver_test.cpp.o.d -o CMakeFiles/bureau_tests.dir/tests/apps/layout_driver_test.cpp.o -c /work/wt/editor-layout/tests/apps/layout_driver_test.cpp
+
+CMakeFiles/bureau_tests.dir/tests/apps/layout_driver_test.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bureau_tests.dir/tests/apps/layout_driver_test.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/wt/editor-layout/tests/apps/layout_driver_test.cpp > CMakeFiles/bureau_tests.dir/tests/apps/layout_driver_test.cpp.i
+
+CMakeFiles/bureau_tests.dir/tests/apps/layout_driver_test.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bureau_tests.dir/tests/apps/layout_driver_test.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/wt/editor-layout/tests/apps/layout_driver_test.cpp -o CMakeFiles/bureau_tests.dir/tests/apps/layout_driver_test.cpp.s
+
 CMakeFiles/bureau_tests.dir/tests/editor/formats_test.cpp.o: CMakeFiles/bureau_tests.dir/flags.make
 CMakeFiles/bureau_tests.dir/tests/editor/formats_test.cpp.o: /work/wt/editor-layout/tests/editor/formats_test.cpp
 CMakeFiles/bureau_tests.dir/tests/editor/formats_test.cpp.o: CMakeFiles/bureau_tests.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/editor-layout/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_1) "Building CXX object CMakeFiles/bureau_tests.dir/tests/editor/formats_test.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/editor-layout/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_2) "Building CXX object CMakeFiles/bureau_tests.dir/tests/editor/formats_test.cpp.o"
 	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_tests.dir/tests/editor/formats_test.cpp.o -MF CMakeFiles/bureau_tests.dir/tests/editor/formats_test.cpp.o.d -o CMakeFiles/bureau_tests.dir/tests/editor/formats_test.cpp.o -c /work/wt/editor-layout/tests/editor/formats_test.cpp
 
 CMakeFiles/bureau_tests.dir/tests/editor/formats_test.cpp.i: cmake_force
@@ -86,7 +100,7 @@ CMakeFiles/bureau_tests.dir/tests/editor/formats_test.cpp.s: cmake_force
 CMakeFiles/bureau_tests.dir/tests/editor/layout_test.cpp.o: CMakeFiles/bureau_tests.dir/flags.make
 CMakeFiles/bureau_tests.dir/tests/editor/layout_test.cpp.o: /work/wt/editor-layout/tests/editor/layout_test.cpp
 CMakeFiles/bureau_tests.dir/tests/editor/layout_test.cpp.o: CMakeFiles/bureau_tests.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/editor-layout/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_2) "Building CXX object CMakeFiles/bureau_tests.dir/tests/editor/layout_test.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/editor-layout/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_3) "Building CXX object CMakeFiles/bureau_tests.dir/tests/editor/layout_test.cpp.o"
 	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_tests.dir/tests/editor/layout_test.cpp.o -MF CMakeFiles/bureau_tests.dir/tests/editor/layout_test.cpp.o.d -o CMakeFiles/bureau_tests.dir/tests/editor/layout_test.cpp.o -c /work/wt/editor-layout/tests/editor/layout_test.cpp
 
 CMakeFiles/bureau_tests.dir/tests/editor/layout_test.cpp.i: cmake_force
@@ -100,7 +114,7 @@ CMakeFiles/bureau_tests.dir/tests/editor/layout_test.cpp.s: cmake_force
 CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o: CMakeFiles/bureau_tests.dir/flags.make
 CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o: /work/wt/editor-layout/tests/host/params_test.cpp
 CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o: CMakeFiles/bureau_tests.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/editor-layout/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_3) "Building CXX object CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/wt/editor-layout/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_4) "Building CXX object CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o"
 	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o -MF CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o.d -o CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o -c /work/wt/editor-layout/tests/host/params_test.cpp
 
 CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.i: cmake_force
@@ -113,6 +127,7 @@ CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.s: cmake_force
 
 # Object files for target bureau_tests
 bureau_tests_OBJECTS = \
+"CMakeFiles/bureau_tests.dir/tests/apps/layout_driver_test.cpp.o" \
 "CMakeFiles/bureau_tests.dir/tests/editor/formats_test.cpp.o" \
 "CMakeFiles/bureau_tests.dir/tests/editor/layout_test.cpp.o" \
 "CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o"
@@ -120,6 +135,7 @@ bureau_tests_OBJECTS = \
 # External object files for target bureau_tests
 bureau_tests_EXTERNAL_OBJECTS =
 
+bureau_tests: CMakeFiles/bureau_tests.dir/tests/apps/layout_driver_test.cpp.o
 bureau_tests: CMakeFiles/bureau_tests.dir/tests/editor/formats_test.cpp.o
 bureau_tests: CMakeFiles/bureau_tests.dir/tests/editor/layout_test.cpp.o
 bureau_tests: CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o
@@ -131,7 +147,7 @@ bureau_tests: libbureau_core.a
 bureau_tests: /usr/lib/x86_64-linux-gnu/liblua5.4.so
 bureau_tests: /usr/lib/x86_64-linux-gnu/libgtest.a
 bureau_tests: CMakeFiles/bureau_tests.dir/link.txt
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/wt/editor-layout/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_4) "Linking CXX executable bureau_tests"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/wt/editor-layout/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_5) "Linking CXX executable bureau_tests"
 	$(CMAKE_COMMAND) -E cmake_link_script CMakeFiles/bureau_tests.dir/link.txt --verbose=$(VERBOSE)
 	/usr/bin/cmake -D TEST_TARGET=bureau_tests -D TEST_EXECUTABLE=/work/wt/editor-layout/build/bureau_tests -D TEST_EXECUTOR= -D TEST_WORKING_DIR=/work/wt/editor-layout/build -D TEST_EXTRA_ARGS= -D TEST_PROPERTIES= -D TEST_PREFIX= -D TEST_SUFFIX= -D TEST_FILTER= -D NO_PRETTY_TYPES=FALSE -D NO_PRETTY_VALUES=FALSE -D TEST_LIST=bureau_tests_TESTS -D CTEST_FILE=/work/wt/editor-layout/build/bureau_tests[1]_tests.cmake -D TEST_DISCOVERY_TIMEOUT=60 -D TEST_XML_OUTPUT_DIR= -P /usr/share/cmake-3.25/Modules/GoogleTestAddTests.cmake
 

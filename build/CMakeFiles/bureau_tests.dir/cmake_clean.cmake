@@ -1,4 +1,6 @@
 file(REMOVE_RECURSE
+  "CMakeFiles/bureau_tests.dir/tests/apps/layout_driver_test.cpp.o"
+  "CMakeFiles/bureau_tests.dir/tests/apps/layout_driver_test.cpp.o.d"
   "CMakeFiles/bureau_tests.dir/tests/editor/formats_test.cpp.o"
   "CMakeFiles/bureau_tests.dir/tests/editor/formats_test.cpp.o.d"
   "CMakeFiles/bureau_tests.dir/tests/editor/layout_test.cpp.o"
