@@ -66,4 +66,5 @@ set(CMAKE_DEPEND_INFO_FILES
   "CMakeFiles/bureau_app.dir/DependInfo.cmake"
   "CMakeFiles/bureau.dir/DependInfo.cmake"
   "CMakeFiles/bureau_tests.dir/DependInfo.cmake"
+  "CMakeFiles/bureau_bench.dir/DependInfo.cmake"
   )

@@ -20,6 +20,7 @@ endif()
 # BUREAU_BENCH_SOURCES at CMakeLists.txt:63 (file)
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/wt/editor-layout/bench/*_bench.cpp")
 set(OLD_GLOB
+  "/work/wt/editor-layout/bench/layout_bench.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")

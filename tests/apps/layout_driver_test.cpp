@@ -12,6 +12,7 @@
 #include "editor/layout.h"
 #include "editor/render.h"
 #include "support/layout_fixture.h"
+#include "support/native_call.h"
 
 namespace bureau::app {
 namespace {
@@ -310,6 +311,73 @@ class World {
   std::vector<TextCell> model_;
   int mark_ = -1;  // model cell that carries the cursor mark, -1 none
 };
+
+// The cell texts of lines 1..line_count.
+std::vector<std::string> Texts(LayoutDriver& driver) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= editor::CurrentEditor()->line_count; ++i) out.push_back(testing::TextAt(driver.lines(), i));
+  return out;
+}
+
+TEST(LayoutDriver, TypingPushesOverflowIntoANewLastLine) {
+  ScopedEditor ed(10);
+  ed.ctx.line_count = 2;
+  LayoutDriver driver(testing::ArrayOf(ed.ctx, {"aaaa bbbb ", "cccc\x04"}));
+  // "x" typed in front of "bbbb": cell 6 carries the cursor mark.
+  auto& items = driver.lines().array()->items;
+  items[0] = LineOf(ed.ctx, testing::CellsOf("aaaa xbbbb "));
+  LineBuffer line = LineAt(driver.lines(), 1);
+  line.display_len() = 10;
+  ed.ctx.cursor_attr = 0;
+  line.attr(7) = editor::kCursorMark;
+  items[0] = host::Value::Text(std::string(reinterpret_cast<const char*>(line.bytes.data()), editor::LineStringSize(ed.ctx)));
+  ed.ctx.cursor_line = 1;
+  ed.ctx.cursor_col = 7;
+  driver.AfterTyping();
+  EXPECT_EQ(Texts(driver), (std::vector<std::string>{"aaaa ", "xbbbb ", "cccc\x04"}));
+  EXPECT_EQ(LineAt(driver.lines(), 2).attr(2), editor::kCursorMark);
+  EXPECT_EQ(ed.ctx.carry_count, 0);
+}
+
+TEST(LayoutDriver, FormatChangeIsCountedLaidOutAndTakenBack) {
+  ScopedEditor ed(20);
+  ed.ctx.tab_stops[0] = 19;
+  ed.ctx.tab_width = 2;
+  ed.ctx.line_count = 2;
+  // Under alignment 1 the tab runs to column 19; under 3 it fills one column.
+  LayoutDriver driver(testing::ArrayOf(ed.ctx, {"ab\t", "cd ef\x04"}));
+  driver.LayOutRange(1, 2);
+  ASSERT_EQ(Texts(driver), (std::vector<std::string>{"ab\t", "cd ef\x04"}));
+  ed.ctx.cursor_line = 2;
+  ed.ctx.cursor_col = 1;
+  EXPECT_EQ(driver.ChangeFormat(1, 2, editor::kAlignJustified), -1);
+  EXPECT_EQ(Texts(driver), (std::vector<std::string>{"ab\tcd ef\x04"}));
+  EXPECT_EQ(LineAt(driver.lines(), 1).attr(4), editor::kCursorMark);
+  EXPECT_EQ(ed.ctx.cursor_line, 1);
+  EXPECT_EQ(LineAt(driver.lines(), 1).display_len(), 10);
+  // Taking the change back restores the alignment; the layout follows.
+  testing::CallFn("C_OLD_FORM", {testing::Arg::Ref(driver.lines()), 1, 1});
+  EXPECT_EQ(LineAt(driver.lines(), 1).alignment(), editor::kAlignLeft);
+  EXPECT_EQ(driver.CountNewLines(1, 1), 1);
+  driver.LayOutRange(1, 1);
+  EXPECT_EQ(Texts(driver), (std::vector<std::string>{"ab\t", "cd ef\x04"}));
+}
+
+TEST(LayoutDriver, RangeLayoutFollowsTheParagraphPastTheRange) {
+  ScopedEditor ed(22);
+  std::vector<std::string> lines(3);
+  for (int w = 0; w < 12; ++w) lines[w / 4] += std::string(10, static_cast<char>('a' + w)) + (w == 11 ? "\x04" : " ");
+  ed.ctx.text_width = 44;
+  ed.ctx.line_count = 3;
+  LayoutDriver driver(testing::ArrayOf(ed.ctx, lines));
+  ed.ctx.text_width = 22;
+  EXPECT_EQ(driver.CountNewLines(1, 3), 3);
+  driver.LayOutRange(1, 1);
+  const auto texts = Texts(driver);
+  ASSERT_EQ(texts.size(), 6u);
+  EXPECT_EQ(texts[0], "aaaaaaaaaa bbbbbbbbbb ");
+  EXPECT_EQ(texts[5], "kkkkkkkkkk llllllllll\x04");
+}
 
 TEST(LayoutDriver, RandomEditsKeepTextAndLayout) {
   const int widths[] = {3, 5, 8, 12, 20, 33, 44, 60, 80, 120, 254};
