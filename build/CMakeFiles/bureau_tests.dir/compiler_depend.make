@@ -414,7 +414,10 @@ CMakeFiles/bureau_tests.dir/tests/apps/layout_driver_test.cpp.o: /work/wt/editor
   /work/wt/editor-layout/src/editor/layout.h \
   /work/wt/editor-layout/src/editor/context.h \
   /work/wt/editor-layout/src/editor/render.h \
-  /work/wt/editor-layout/tests/support/layout_fixture.h
+  /work/wt/editor-layout/tests/support/layout_fixture.h \
+  /work/wt/editor-layout/tests/support/native_call.h \
+  /work/wt/editor-layout/src/host/host.h \
+  /work/wt/editor-layout/src/platform/text_screen.h
 
 CMakeFiles/bureau_tests.dir/tests/editor/formats_test.cpp.o: /work/wt/editor-layout/tests/editor/formats_test.cpp \
   /usr/include/stdc-predef.h \
@@ -1596,11 +1599,11 @@ CMakeFiles/bureau_tests.dir/tests/host/params_test.cpp.o: /work/wt/editor-layout
 
 /work/wt/editor-layout/tests/host/params_test.cpp:
 
+/work/wt/editor-layout/tests/editor/formats_test.cpp:
+
 /work/wt/editor-layout/src/platform/text_screen.h:
 
 /work/wt/editor-layout/src/host/host.h:
-
-/work/wt/editor-layout/tests/editor/formats_test.cpp:
 
 /work/wt/editor-layout/tests/support/layout_fixture.h:
 
