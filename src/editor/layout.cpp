@@ -233,14 +233,16 @@ int FormFirst(EditorContext& ctx) {
   const int old_display = line.display_len();
   FitLineInPlace(ctx, line, line.alignment());
   StoreLine(ctx, cursor, line);
-  ctx.carry_alignment = line.alignment();
-  ctx.carry_count = 0;
   if (line.cell_count() < old_count) {
+    ctx.carry_count = 0;
+    ctx.carry_alignment = line.alignment();
     CarryAppend(ctx, line, line.cell_count() + 1, old_count);
     return cursor + 1;
   }
   if (line.display_len() < old_display) {
     // Narrower than when it was laid out: text from below may fit now.
+    ctx.carry_count = 0;
+    ctx.carry_alignment = line.alignment();
     CarryAppend(ctx, line, 1, line.cell_count());
     return -cursor;
   }

@@ -190,7 +190,13 @@ class World {
     ctx().cursor_col = static_cast<std::int16_t>(col);
     mark_ = p;
     const int before = ctx().line_count;
-    const int predicted = driver_.ChangeFormat(paragraph_start, last, 1 + Rand(4));
+    const auto alignment = static_cast<std::uint8_t>(1 + Rand(4));
+    const int predicted = driver_.ChangeFormat(paragraph_start, last, alignment);
+    // Every line of the paragraph, however it was broken, has the new format.
+    for (int i = paragraph_start;; ++i) {
+      if (Line(i).alignment() != alignment) return 1000;
+      if (IsParagraphEnd(Line(i).last_ch())) break;
+    }
     return predicted - (ctx().line_count - before);
   }
 
@@ -401,7 +407,7 @@ TEST(LayoutDriver, RandomEditsKeepTextAndLayout) {
       }
       ASSERT_EQ(world.FindCursor(), "");
       ASSERT_EQ(world.CheckDocument(), "");
-      ASSERT_EQ(miscount, 0) << "counted change in lines differs from the layout's";
+      ASSERT_EQ(miscount, 0) << "counted change in lines differs from the layout's (1000: alignment lost)";
     }
   }
 }
