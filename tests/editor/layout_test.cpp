@@ -288,5 +288,19 @@ TEST(FormText, NeverWritesPastTheCarry) {
   }
 }
 
+TEST(FormText, LineZeroLeavesTheLineArrayAlone) {
+  ScopedEditor ed(20);
+  host::Value doc = ArrayOf(ed.ctx, {"ab\x04"});
+  FillCarry(ed.ctx, "xy\r");
+  for (const char* name : {"C_FORM_TEX", "C_FORM_L_N", "C_FORM_L_L"}) {
+    CallFn(name, {Arg::Ref(doc), 0});
+    ASSERT_TRUE(doc.IsArray()) << name;
+  }
+  ed.ctx.cursor_line = 0;
+  CallFn("C_FORM_L_F", {Arg::Ref(doc)});
+  EXPECT_TRUE(doc.IsArray());
+  EXPECT_EQ(CarryText(ed.ctx), "xy\r");
+}
+
 }  // namespace
 }  // namespace bureau::editor
