@@ -385,6 +385,15 @@ TEST(LayoutDriver, RangeLayoutFollowsTheParagraphPastTheRange) {
   EXPECT_EQ(texts[5], "kkkkkkkkkk llllllllll\x04");
 }
 
+TEST(LayoutDriver, TextWithoutItsEndMarkStaysInsideTheLineCount) {
+  ScopedEditor ed(10);
+  ed.ctx.line_count = 2;
+  LayoutDriver driver(testing::ArrayOf(ed.ctx, {"aa bb ", "cc dd"}));
+  driver.LayOutRange(1, 2);
+  EXPECT_EQ(Texts(driver), (std::vector<std::string>{"aa bb cc ", "dd"}));
+  EXPECT_EQ(ed.ctx.carry_count, 0);
+}
+
 TEST(LayoutDriver, RandomEditsKeepTextAndLayout) {
   const int widths[] = {3, 5, 8, 12, 20, 33, 44, 60, 80, 120, 254};
   const char* names[] = {"type", "delete", "block", "format", "attribute", "width"};
