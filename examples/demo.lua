@@ -25,3 +25,32 @@ print(("The day before it, 4 October 1582: %s"):format(tostring(JDTOD(JUL_DATUM(
 print()
 print(("PI = %.15f   10! = %.0f   SINUS(PI/6) = %.12f"):format(PI(), FAKLT(10), SINUS(PI() / 6)))
 print(("Password number of \"abc\": %d"):format(PWNUMM("abc")))
+
+-- A month sheet in a framed window on the text screen, holidays marked.
+local month = 5
+local frame = "\201\205\187\186\188\205\200\186"          -- double-line box
+local title = ("Mai %d"):format(year)
+screen_clear()
+WOPEN(2, 10, 12, 40, frame, title, false, "W+/B,GR+/B")
+local top, left = _WOFFMAX(1), _WOFFMAX(2)
+screen_write(top, left + 1, "Wo  Mo Di Mi Do Fr Sa So")
+local first_day = JUL_DATUM(1, month, year)
+local row, marks = top + 1, {}
+for day = first_day, first_day + 30 do
+  local d = JDTOD(day)
+  local _, m, dd = d:ymd()
+  if m ~= month then break end
+  local col = (day % 7)
+  if day == first_day or col == 0 then
+    screen_write(row, left + 1, ("%2d"):format(WOCHNR(d)))
+  end
+  local name = IS_FTAG(d)
+  local is_holiday = type(name) == "string" and name ~= ""
+  screen_write(row, left + 5 + col * 3, ("%2d%s"):format(dd, is_holiday and "*" or ""))
+  if is_holiday then marks[#marks + 1] = ("%2d.: %s"):format(dd, to_utf8(name)) end
+  if col == 6 then row = row + 1 end
+end
+print()
+for r = 1, 13 do print(to_utf8(screen_text(r):sub(9, 43))) end
+for _, line in ipairs(marks) do print("  * " .. line) end
+WCLOSE()

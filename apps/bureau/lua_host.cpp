@@ -161,6 +161,18 @@ int ToUtf8(lua_State* L) {
   return 1;
 }
 
+// screen_write(row, col, text): writes the text at (row, col) in the current
+// colour, as the application's own output would; cut at the row's end.
+int ScreenWrite(lua_State* L) {
+  const lua_Integer row = luaL_checkinteger(L, 1);
+  const lua_Integer col = luaL_checkinteger(L, 2);
+  std::size_t len = 0;
+  const char* text = luaL_checklstring(L, 3, &len);
+  auto clamp = [](lua_Integer v) { return static_cast<int>(std::clamp<lua_Integer>(v, -1, 100000)); };
+  host::HostWriteAt(clamp(row), clamp(col), text, len);
+  return 0;
+}
+
 int ScreenClear(lua_State*) {
   platform::ActiveScreen().Clear();
   return 0;
@@ -196,6 +208,7 @@ int ScriptExit(lua_State* L) {
 const luaL_Reg kHostFunctions[] = {{"screen_text", ScreenText},
                                    {"screen_cells", ScreenCells},
                                    {"screen_clear", ScreenClear},
+                                   {"screen_write", ScreenWrite},
                                    {"set_memory_limit", SetMemoryLimit},
                                    {"to_utf8", ToUtf8},
                                    {nullptr, nullptr}};

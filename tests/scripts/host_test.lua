@@ -126,6 +126,16 @@ do print("the memory limit")
   checkerror("must not be negative", set_memory_limit, -1)
 end
 
+do print("writing on the screen")
+  screen_clear()
+  screen_write(3, 78, "abc")
+  assert(screen_text(3):sub(78) == " ab")   -- cut at the row's end
+  assert(screen_cells(3, 78, 1) == "a\7")
+  screen_write(-1, 0, "x"); screen_write(99, 0, "x")   -- off the screen: nothing
+  checkerror("number expected", screen_write, "a", 0, "x")
+  screen_clear()
+end
+
 do print("code page 437 to UTF-8")
   assert(to_utf8("Mari\132 Bu\225") == "Mariä Buß")
   assert(to_utf8("") == "")
