@@ -2,6 +2,8 @@
 // section; the C++ functions live in the room's files.
 #include "host/function_table.h"
 
+#include "editor/document_file.h"
+
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +17,11 @@ const std::vector<NativeEntry> kNatives = {
     // ---- editor: marking, blocks, formats, layout, search
 
     // ---- editor: document file, plain text, printing
+    {"C_SAVE_HEA", editor::NativeSaveHeader},
+    {"C_LOAD_HEA", editor::NativeLoadHeader},
+    {"C_SAVE_CW", editor::NativeSaveRecords},
+    {"C_LOAD_CW", editor::NativeLoadRecords},
+    {"C_LOAD_INI", editor::NativeFinishLoad},
 
     // ---- screen: window stack, region files
 
