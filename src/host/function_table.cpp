@@ -3,6 +3,7 @@
 #include "host/function_table.h"
 
 #include "editor/document_file.h"
+#include "editor/printing.h"
 
 #include <string>
 #include <unordered_map>
@@ -22,6 +23,9 @@ const std::vector<NativeEntry> kNatives = {
     {"C_SAVE_CW", editor::NativeSaveRecords},
     {"C_LOAD_CW", editor::NativeLoadRecords},
     {"C_LOAD_INI", editor::NativeFinishLoad},
+    {"CW_PRN_INI", editor::NativePrinterSetup},
+    {"CW_PRN_STA", editor::NativePrintStart},
+    {"C_PRN_COPY", editor::NativePrintCopy},
 
     // ---- screen: window stack, region files
 
