@@ -3,6 +3,7 @@
 #include "host/function_table.h"
 
 #include "editor/document_file.h"
+#include "editor/plain_text.h"
 #include "editor/printing.h"
 
 #include <string>
@@ -23,6 +24,8 @@ const std::vector<NativeEntry> kNatives = {
     {"C_SAVE_CW", editor::NativeSaveRecords},
     {"C_LOAD_CW", editor::NativeLoadRecords},
     {"C_LOAD_INI", editor::NativeFinishLoad},
+    {"C_SAVE_ASC", editor::NativeSaveText},
+    {"C_LOAD_ASC", editor::NativeLoadText},
     {"CW_PRN_INI", editor::NativePrinterSetup},
     {"CW_PRN_STA", editor::NativePrintStart},
     {"C_PRN_COPY", editor::NativePrintCopy},
