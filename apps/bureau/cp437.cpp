@@ -59,4 +59,13 @@ std::string Utf8FromCp437(std::string_view cp437) {
   return to_utf8.Convert(cp437).value_or(std::string());
 }
 
+const std::array<std::string, 256>& Utf8OfEveryCp437Byte() {
+  static const std::array<std::string, 256> table = [] {
+    std::array<std::string, 256> t;
+    for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = Utf8FromCp437(std::string(1, static_cast<char>(b)));
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace bureau::app

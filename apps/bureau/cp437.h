@@ -3,6 +3,7 @@
 #ifndef BUREAU_APP_CP437_H_
 #define BUREAU_APP_CP437_H_
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ std::optional<std::string> Cp437FromUtf8(std::string_view utf8);
 // The UTF-8 form of code page 437 bytes. Every byte has a character; bytes
 // below 32 and 127 stay the control characters they are in ASCII.
 std::string Utf8FromCp437(std::string_view cp437);
+
+// The UTF-8 form of each of the 256 code page 437 bytes, made once.
+const std::array<std::string, 256>& Utf8OfEveryCp437Byte();
 
 }  // namespace bureau::app
 

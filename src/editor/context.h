@@ -139,15 +139,26 @@ struct EditorContext {
 };
 
 // The one editor context of the process; null before C_INIT and after
-// C_CLOSE.
+// C_CLOSE. Every editor function called without a context does nothing and
+// answers -1 where it has a result.
 EditorContext* CurrentEditor();
 void SetCurrentEditor(EditorContext* context);
+
+// Sets every field to its value after C_INIT: the window from its edges,
+// the capacity, the low byte of `text_width`, the display characters
+// visible when `visible` is 1.
+void ResetContext(EditorContext& ctx, int top, int left, int bottom, int right, int capacity,
+                  int text_width, int visible);
 
 // The length every stored line is written with: the header and
 // text_width + 1 cells, (text_width + 5) x 2 bytes. Never more than a
 // LineBuffer holds.
 std::size_t LineStringSize(const EditorContext& ctx);
 
+// Line numbers below 1 name no element in the functions below (element 0
+// would be the line array itself): they read as a missing element and store
+// nothing.
+//
 // Copies element `line` of the line array in parameter `param` (1 for the
 // editor functions) into `out`. Bytes the element lacks read as 0, bytes
 // beyond the buffer are not read; a missing element or one that is no text
@@ -166,6 +177,56 @@ std::uint8_t PeekLastChar(int line, int param = 1);
 // A pointer to the attribute byte of cell k of element `line`, for changes
 // in place; null when the element is too short to hold that cell.
 std::uint8_t* AttrInPlace(int line, int k, int param = 1);
+
+// The line array's part of the tab ruler: changes the ruler by `operation`
+// (-1 removes the stop at `column`, 0 makes `column` the fixed tab width,
+// 1 adds a stop) and returns -1 when nothing changed, else the slot content
+// the operation displaced (see docs/editor.md). A change places the cursor
+// mark on the cursor cell of the line array in parameter 1 and sets
+// cursor_line to 1 so that C_FIND_CUR searches the whole document.
+int SetTab(EditorContext& ctx, int operation, int column);
+
+// Places the cursor mark on cell k of element `line` in place, saving the
+// cell's attribute in cursor_attr. A cell that carries the mark already keeps
+// it and cursor_attr keeps the attribute saved with it. False when the
+// element has no such cell.
+bool PlaceCursorMark(EditorContext& ctx, int line, int k, int param = 1);
+
+// The value of a C_GET_GLOB code, -1 for codes without one.
+int GlobalValue(const EditorContext& ctx, int code);
+// First and last line of the paragraph holding `line`.
+int ParagraphStart(int line);
+int ParagraphEnd(const EditorContext& ctx, int line);
+// Bytes the line takes in the document file (plus 45 for line 1) and in a
+// plain-text export.
+int DocumentFileSize(const LineBuffer& line, int line_number);
+int PlainTextSize(const EditorContext& ctx, const LineBuffer& line, int line_number);
+// The total length of the document-file line records at the start of
+// `bytes`; a record cut off by the end of the bytes still counts whole.
+long RecordsLength(const std::uint8_t* bytes, std::size_t size);
+
+// The native functions of the context, the settings and the queries.
+void NativeCInit();
+void NativeCClose();
+void NativeSetTWidt();
+void NativeCSetColo();
+void NativeCSetErro();
+void NativeCSetText();
+void NativeCSetBloc();
+void NativeCSetOutb();
+void NativeCSetOutv();
+void NativeCSetForm();
+void NativeCSetTab();
+void NativeCwGetTab();
+void NativeCwInsMod();
+void NativeCGetGlob();
+void NativeCGetKey();
+void NativeCGetBopa();
+void NativeCGetEopa();
+void NativeCGetLoC();
+void NativeCGetLoA();
+void NativeCGetLova();
+void NativeCGetLovc();
 
 }  // namespace bureau::editor
 

@@ -5,39 +5,10 @@
 #include <array>
 #include <cstring>
 
-#include "editor/render.h"
+#include "editor/layout.h"
 #include "host/host.h"
 
 namespace bureau::editor {
-
-// TEMPORARY until the layout code lands on this branch: the declaration and
-// a weak stand-in of FitLine, so that the import builds and tests now.
-int FitLine(const EditorContext& ctx, const TextCell* cells, std::uint8_t& count, std::uint8_t& display_width,
-            std::uint8_t alignment);
-
-__attribute__((weak)) int FitLine(const EditorContext& ctx, const TextCell* cells, std::uint8_t& count,
-                                  std::uint8_t& display_width, std::uint8_t alignment) {
-  const int width = ctx.text_width;
-  const int n = std::min<int>(count, width);
-  int kept = n, fill = 0, spaces = 0;
-  for (int i = 1; i <= n; ++i) {
-    const std::uint8_t ch = cells[i - 1].ch;
-    if (ch == kSpace || ch == kHyphen || IsParagraphEnd(ch)) {
-      if (i + fill > width) break;
-      kept = i;
-      if (ch == kSpace) ++spaces;
-      if (IsParagraphEnd(ch)) break;
-    } else if (ch == kTab) {
-      const int d = TabFill(ctx, i + fill, alignment);
-      if (i + fill + d > width) break;
-      kept = i;
-      fill += d;
-    }
-  }
-  count = static_cast<std::uint8_t>(kept);
-  display_width = static_cast<std::uint8_t>(kept + fill);
-  return spaces;
-}
 
 namespace {
 

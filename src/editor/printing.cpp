@@ -10,52 +10,6 @@
 
 namespace bureau::editor {
 
-// TEMPORARY until the drawing code lands on this branch: the declaration and
-// a weak stand-in of RenderLine, so that printing builds and tests now.
-void RenderLine(EditorContext& ctx, const LineBuffer& line, TextCell* row);
-
-__attribute__((weak)) void RenderLine(EditorContext& ctx, const LineBuffer& line, TextCell* row) {
-  const int width = ctx.text_width, len = line.display_len(), n = line.cell_count();
-  const std::uint8_t align = line.alignment(), last = line.last_ch();
-  int limit = len, col = 0, pos = 0, fill = 0, first_wide = 0, spaces_seen = 0;
-  bool justify = false;
-  auto put = [&](std::uint8_t ch, std::uint8_t attr) {
-    if (pos < kMaxCells) row[pos] = {ch, attr};
-    ++pos;
-  };
-  if (!IsParagraphEnd(last) && align == kAlignJustified) {
-    if (line.gap_count() >= 2) {
-      const int gaps = line.gap_count() - (last == kSpace ? 1 : 0);
-      const int extra = width - len;
-      fill = (extra + gaps - 1) / gaps;
-      first_wide = extra - (fill - 1) * gaps;
-      justify = true;
-      limit = width;
-    }
-  } else {
-    const int lead = align == kAlignCentred ? (width - len) / 2 : align == kAlignRight ? width - len : 0;
-    for (int i = 0; i < lead; ++i, ++col) put(0, 0);
-    limit = len + std::max(lead, 0);
-  }
-  for (int k = 1; k <= n && col < limit; ++k) {
-    const std::uint8_t ch = line.ch(k), attr = line.attr(k);
-    int extra = 0;
-    if (ch > kSpace) put(ch, attr);
-    else if (ch == kSpace) {
-      put(ctx.show_space, attr);
-      if (justify) extra = spaces_seen++ < first_wide ? fill : fill - 1;
-    } else if (ch == kEndOfText) put(ctx.show_end, attr);
-    else if (ch == kHardReturn) put(ctx.show_return, attr);
-    else if (ch == kTab) {
-      put(ctx.show_tab, attr);
-      extra = TabFill(ctx, col + 1, align);
-    }
-    ++col;
-    for (int i = 0; i < extra; ++i, ++col) put(kFillChar, attr);
-  }
-  while (pos < width + 1 && pos < kMaxCells) put(0, 0);
-}
-
 namespace {
 
 constexpr std::uint8_t kRenderedReturn = 251;
@@ -129,7 +83,7 @@ void RenderForPrint(EditorContext& ctx, LineStore& lines, int number) {
   LineBuffer line;
   lines.Load(number, line);
   if (line.cell_count() > 0 && line.last_ch() == kSpace) --line.display_len();
-  RenderLine(ctx, line, ctx.row_buffer.data());
+  RenderLine(ctx, line, ctx.row_buffer);
 }
 
 bool PrintsAsSpace(const EditorContext& ctx, std::uint8_t ch) {

@@ -46,7 +46,7 @@ const NativeEntry kTestNatives[] = {
     {"T_INFO", TestInfo},       {"T_INT", TestInt},     {"T_LONG", TestLong},
     {"T_DOUBLE", TestDouble},   {"T_LOGICAL", TestLogical}, {"T_DATE", TestDate},
     {"T_UPPER", TestUpper},     {"T_STORE", TestStore}, {"T_RETDATE", TestReturnDate},
-    {"T_NOTHING", TestNothing},
+    {"T_NOTHING", TestNothing}, {"T_NOTHING0", TestNothing},
 };
 
 class HostParams : public ::testing::Test {
@@ -65,7 +65,10 @@ TEST_F(HostParams, InfoGivesCountAndTypeBits) {
 TEST_F(HostParams, NamesAreFoundInAnyCase) {
   EXPECT_NE(FindNative("t_info"), nullptr);
   EXPECT_EQ(FindNative("T_INFOX"), nullptr);
-  EXPECT_EQ(FindNative("T_NOTHING_AT_ALL"), nullptr);  // longer than ten characters
+  // Only the first ten characters count.
+  EXPECT_EQ(FindNative("t_nothing0xyz"), FindNative("T_NOTHING0"));
+  EXPECT_NE(FindNative("T_NOTHING0XYZ"), nullptr);
+  EXPECT_EQ(FindNative("T_NOTHINX"), nullptr);
   EXPECT_TRUE(CallFn("T_NOTHING").IsNil());
 }
 

@@ -1,0 +1,544 @@
+// The Lua types of the host (dates, arrays, boxes) and the conversions
+// between Lua values and host values.
+#include "bureau/lua_values.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <utility>
+
+namespace bureau::app {
+namespace {
+
+using host::Value;
+
+constexpr const char* kDateMeta = "bureau.date";
+constexpr const char* kArrayMeta = "bureau.array";
+constexpr const char* kBoxMeta = "bureau.ref";
+// The largest host array a script may make, so that a slip such as
+// Array(1e12) ends in a clear error instead of exhausting memory.
+constexpr lua_Integer kMaxArraySize = lua_Integer{1} << 28;
+
+const char kScriptStateKey = 0;
+
+// ------------------------------------------------------------ script state
+
+int CollectScriptState(lua_State* L) {
+  static_cast<ScriptState*>(lua_touserdata(L, 1))->~ScriptState();
+  return 0;
+}
+
+// Every entry point that converts values makes room first: a conversion
+// pushes one stack slot per table level, and must never have to grow the
+// stack (which could raise) while C++ objects are alive.
+void EnsureStack(lua_State* L) { luaL_checkstack(L, kMaxTableDepth + 8, "host values nested too deeply"); }
+
+// Stores `value` into `slot`. Returns false with the reason in
+// state.message; all C++ objects are gone when it returns.
+bool AssignSlot(lua_State* L, int index, ScriptState& state, Value& slot) {
+  try {
+    Value v;
+    if (!ToHostValue(L, index, state, v)) return false;
+    slot = std::move(v);
+    return true;
+  } catch (const std::exception& e) {
+    state.message = e.what();
+    return false;
+  }
+}
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The number in the digits of a date text field; 0 when the field holds
+// anything but digits.
+lua_Integer DateField(const std::array<char, 8>& text, std::size_t from, std::size_t count) {
+  const std::string_view field(text.data() + from, count);
+  if (!AllDigits(field)) return 0;
+  lua_Integer v = 0;
+  for (char c : field) v = v * 10 + (c - '0');
+  return v;
+}
+
+// ------------------------------------------------------------------ dates
+
+host::Date& CheckDate(lua_State* L, int index) {
+  return *static_cast<host::Date*>(luaL_checkudata(L, index, kDateMeta));
+}
+
+void PushDate(lua_State* L, const host::Date& date) {
+  new (lua_newuserdatauv(L, sizeof(host::Date), 0)) host::Date(date);
+  luaL_setmetatable(L, kDateMeta);
+}
+
+// The date of year, month and day. The text is kept as given, so that a
+// day the Gregorian count lacks (29 February 1500 of the Julian calendar)
+// survives; like the command line, only month 1-12 and day 1-31 are checked.
+int PushDateOfFields(lua_State* L, lua_Integer y, lua_Integer m, lua_Integer d) {
+  if (y < 0 || y > 9999) return luaL_error(L, "date: year %I out of range (0-9999)", y);
+  if (m < 1 || m > 12) return luaL_error(L, "date: month %I out of range (1-12)", m);
+  if (d < 1 || d > 31) return luaL_error(L, "date: day %I out of range (1-31)", d);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", static_cast<int>(y), static_cast<int>(m), static_cast<int>(d));
+  PushDate(L, host::Date::FromText(std::string_view(text, 8)));
+  return 1;
+}
+
+// date(), date(y, m, d), date("YYYY-MM-DD"); date("") is the empty date too.
+int NewDate(lua_State* L) {
+  if (lua_gettop(L) == 0) {
+    PushDate(L, host::Date());
+    return 1;
+  }
+  if (lua_type(L, 1) == LUA_TSTRING) {
+    std::size_t len = 0;
+    const char* s = lua_tolstring(L, 1, &len);
+    const std::string_view w(s, len);
+    if (w.empty()) {
+      PushDate(L, host::Date());
+      return 1;
+    }
+    if (len != 10 || !AllDigits(w.substr(0, 4)) || w[4] != '-' || !AllDigits(w.substr(5, 2)) || w[7] != '-' ||
+        !AllDigits(w.substr(8, 2))) {
+      return luaL_error(L, "date: malformed date '%s' (YYYY-MM-DD)", s);
+    }
+    const auto field = [&](std::size_t from, std::size_t count) {
+      lua_Integer v = 0;
+      for (std::size_t k = from; k < from + count; ++k) v = v * 10 + (w[k] - '0');
+      return v;
+    };
+    return PushDateOfFields(L, field(0, 4), field(5, 2), field(8, 2));
+  }
+  return PushDateOfFields(L, luaL_checkinteger(L, 1), luaL_checkinteger(L, 2), luaL_checkinteger(L, 3));
+}
+
+// d:ymd(): the fields of the date's text; 0, 0, 0 for the empty date.
+int DateYmd(lua_State* L) {
+  const auto text = CheckDate(L, 1).Text();
+  lua_pushinteger(L, DateField(text, 0, 4));
+  lua_pushinteger(L, DateField(text, 4, 2));
+  lua_pushinteger(L, DateField(text, 6, 2));
+  return 3;
+}
+
+int DateText(lua_State* L) {
+  const auto text = CheckDate(L, 1).Text();
+  lua_pushlstring(L, text.data(), text.size());
+  return 1;
+}
+
+int DateJdn(lua_State* L) {
+  const host::Date& d = CheckDate(L, 1);
+  lua_pushinteger(L, d.IsEmpty() ? 0 : d.day);
+  return 1;
+}
+
+// tostring(d): "YYYY-MM-DD" of the date's text, "" for the empty date.
+int DateToString(lua_State* L) {
+  const host::Date& date = CheckDate(L, 1);
+  if (date.IsEmpty()) {
+    lua_pushliteral(L, "");
+    return 1;
+  }
+  const auto t = date.Text();
+  const char out[10] = {t[0], t[1], t[2], t[3], '-', t[4], t[5], '-', t[6], t[7]};
+  lua_pushlstring(L, out, sizeof out);
+  return 1;
+}
+
+// Dates order by their texts, which for YYYYMMDD is the order of the days
+// each text names in its own calendar; the empty date comes first.
+int CompareDates(lua_State* L, bool (*less_or_equal)(const std::array<char, 8>&, const std::array<char, 8>&)) {
+  lua_pushboolean(L, less_or_equal(CheckDate(L, 1).Text(), CheckDate(L, 2).Text()));
+  return 1;
+}
+
+int DateLess(lua_State* L) {
+  return CompareDates(L, [](const auto& a, const auto& b) { return a < b; });
+}
+int DateLessEqual(lua_State* L) {
+  return CompareDates(L, [](const auto& a, const auto& b) { return a <= b; });
+}
+
+int DateEqual(lua_State* L) {
+  const bool both = HostTypeAt(L, 1) == HostType::kDate && HostTypeAt(L, 2) == HostType::kDate;
+  lua_pushboolean(L, both && CheckDate(L, 1) == CheckDate(L, 2));
+  return 1;
+}
+
+const luaL_Reg kDateMethods[] = {{"ymd", DateYmd}, {"text", DateText}, {"jdn", DateJdn}, {nullptr, nullptr}};
+const luaL_Reg kDateMetamethods[] = {{"__tostring", DateToString},
+                                     {"__eq", DateEqual},
+                                     {"__lt", DateLess},
+                                     {"__le", DateLessEqual},
+                                     {nullptr, nullptr}};
+
+// ----------------------------------------------------------------- arrays
+
+host::ArrayRef& CheckArray(lua_State* L, int index) {
+  return *static_cast<host::ArrayRef*>(luaL_checkudata(L, index, kArrayMeta));
+}
+
+void PushArray(lua_State* L, const host::ArrayRef& array) {
+  new (lua_newuserdatauv(L, sizeof(host::ArrayRef), 0)) host::ArrayRef(array);
+  luaL_setmetatable(L, kArrayMeta);
+}
+
+lua_Integer ArraySize(const host::ArrayRef& a) { return static_cast<lua_Integer>(a->items.size()); }
+
+bool FillNewArray(lua_State* L, ScriptState& state, host::ArrayRef& target, lua_Integer size, bool has_fill) {
+  try {
+    Value fill;
+    if (has_fill && !ToHostValue(L, 2, state, fill)) return false;
+    auto array = std::make_shared<host::Array>();
+    array->items.assign(static_cast<std::size_t>(size), fill);
+    target = std::move(array);
+    return true;
+  } catch (const std::exception& e) {
+    state.message = e.what();
+    return false;
+  }
+}
+
+// Array(n [, fill]): a host array of n elements, NIL or `fill`. A fill that
+// is itself an array is shared by every element, as host values share
+// arrays.
+int NewArray(lua_State* L) {
+  const lua_Integer size = luaL_checkinteger(L, 1);
+  luaL_argcheck(L, size >= 0 && size <= kMaxArraySize, 1, "array size out of range");
+  lua_settop(L, 2);  // the new userdata goes above the arguments
+  EnsureStack(L);
+  ScriptState& state = GetScriptState(L);
+  auto* target = new (lua_newuserdatauv(L, sizeof(host::ArrayRef), 0)) host::ArrayRef();
+  luaL_setmetatable(L, kArrayMeta);
+  if (!FillNewArray(L, state, *target, size, !lua_isnil(L, 2))) return RaiseScriptMessage(L, state);
+  return 1;
+}
+
+// a[i]: element i as a plain value, nil outside 1..#a; a.name: a method.
+int ArrayIndex(lua_State* L) {
+  const host::ArrayRef& array = CheckArray(L, 1);
+  int is_integer = 0;
+  const lua_Integer i = lua_type(L, 2) == LUA_TNUMBER ? lua_tointegerx(L, 2, &is_integer) : 0;
+  if (is_integer) {
+    if (i >= 1 && i <= ArraySize(array)) PushHostValue(L, array->items[static_cast<std::size_t>(i - 1)]);
+    else lua_pushnil(L);
+    return 1;
+  }
+  lua_pushvalue(L, 2);
+  lua_rawget(L, lua_upvalueindex(1));
+  return 1;
+}
+
+// The integer argument `arg` as a position 1..last; raises otherwise.
+lua_Integer CheckPosition(lua_State* L, int arg, lua_Integer last) {
+  const lua_Integer i = luaL_checkinteger(L, arg);
+  if (i < 1 || i > last) {
+    return luaL_error(L, "array index %I out of range (1-%I)", i, last);
+  }
+  return i;
+}
+
+// a[i] = v: only elements 1..#a exist; resize or insert to grow.
+int ArrayNewIndex(lua_State* L) {
+  host::ArrayRef& array = CheckArray(L, 1);
+  const lua_Integer i = CheckPosition(L, 2, ArraySize(array));
+  EnsureStack(L);
+  ScriptState& state = GetScriptState(L);
+  if (!AssignSlot(L, 3, state, array->items[static_cast<std::size_t>(i - 1)])) return RaiseScriptMessage(L, state);
+  return 0;
+}
+
+int ArrayLength(lua_State* L) {
+  lua_pushinteger(L, ArraySize(CheckArray(L, 1)));
+  return 1;
+}
+
+bool InsertItem(lua_State* L, int value_index, ScriptState& state, host::ArrayRef& array, lua_Integer pos) {
+  try {
+    Value v;
+    if (!ToHostValue(L, value_index, state, v)) return false;
+    array->items.insert(array->items.begin() + (pos - 1), std::move(v));
+    return true;
+  } catch (const std::exception& e) {
+    state.message = e.what();
+    return false;
+  }
+}
+
+// a:insert(i, v) puts v at i (1..#a+1) and moves the rest up; a:insert(v)
+// appends.
+int ArrayInsert(lua_State* L) {
+  host::ArrayRef& array = CheckArray(L, 1);
+  lua_Integer pos = ArraySize(array) + 1;
+  int value_index = 2;
+  if (lua_gettop(L) >= 3) {
+    pos = CheckPosition(L, 2, ArraySize(array) + 1);
+    value_index = 3;
+  }
+  luaL_argcheck(L, ArraySize(array) < kMaxArraySize, 1, "array too large");
+  EnsureStack(L);
+  ScriptState& state = GetScriptState(L);
+  if (!InsertItem(L, value_index, state, array, pos)) return RaiseScriptMessage(L, state);
+  return 0;
+}
+
+// a:remove(i) takes element i (default the last) out and returns it;
+// nothing happens, and nil comes back, when the array is empty.
+int ArrayRemove(lua_State* L) {
+  host::ArrayRef& array = CheckArray(L, 1);
+  if (array->items.empty() && lua_isnoneornil(L, 2)) return 0;
+  const lua_Integer pos = lua_isnoneornil(L, 2) ? ArraySize(array) : CheckPosition(L, 2, ArraySize(array));
+  PushHostValue(L, array->items[static_cast<std::size_t>(pos - 1)]);
+  array->items.erase(array->items.begin() + (pos - 1));
+  return 1;
+}
+
+bool ResizeItems(ScriptState& state, host::ArrayRef& array, lua_Integer size) {
+  try {
+    array->items.resize(static_cast<std::size_t>(size));
+    return true;
+  } catch (const std::exception& e) {
+    state.message = e.what();
+    return false;
+  }
+}
+
+// a:resize(n): n elements; new ones are NIL.
+int ArrayResize(lua_State* L) {
+  host::ArrayRef& array = CheckArray(L, 1);
+  const lua_Integer size = luaL_checkinteger(L, 2);
+  luaL_argcheck(L, size >= 0 && size <= kMaxArraySize, 2, "array size out of range");
+  ScriptState& state = GetScriptState(L);
+  if (!ResizeItems(state, array, size)) return RaiseScriptMessage(L, state);
+  return 0;
+}
+
+int ArrayToString(lua_State* L) {
+  lua_pushfstring(L, "Array(%I)", ArraySize(CheckArray(L, 1)));
+  return 1;
+}
+
+// Two userdata of the same host array are equal.
+int ArrayEqual(lua_State* L) {
+  const bool both = HostTypeAt(L, 1) == HostType::kArray && HostTypeAt(L, 2) == HostType::kArray;
+  lua_pushboolean(L, both && CheckArray(L, 1).get() == CheckArray(L, 2).get());
+  return 1;
+}
+
+int ArrayCollect(lua_State* L) {
+  static_cast<host::ArrayRef*>(lua_touserdata(L, 1))->~shared_ptr();
+  return 0;
+}
+
+const luaL_Reg kArrayMethods[] = {
+    {"insert", ArrayInsert}, {"remove", ArrayRemove}, {"resize", ArrayResize}, {nullptr, nullptr}};
+const luaL_Reg kArrayMetamethods[] = {{"__newindex", ArrayNewIndex}, {"__len", ArrayLength},
+                                      {"__tostring", ArrayToString}, {"__eq", ArrayEqual},
+                                      {"__gc", ArrayCollect},        {nullptr, nullptr}};
+
+// ------------------------------------------------------------------ boxes
+
+Box& CheckBox(lua_State* L, int index) { return *static_cast<Box*>(luaL_checkudata(L, index, kBoxMeta)); }
+
+bool IsValueKey(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TSTRING) return false;
+  std::size_t len = 0;
+  const char* key = lua_tolstring(L, index, &len);
+  return std::string_view(key, len) == "value";
+}
+
+// ref(v): a box holding v; passing it passes v by reference.
+int NewBox(lua_State* L) {
+  lua_settop(L, 1);  // the new userdata goes above the argument
+  EnsureStack(L);
+  ScriptState& state = GetScriptState(L);
+  Box* box = new (lua_newuserdatauv(L, sizeof(Box), 0)) Box();
+  luaL_setmetatable(L, kBoxMeta);
+  if (!AssignSlot(L, 1, state, box->value)) return RaiseScriptMessage(L, state);
+  return 1;
+}
+
+int BoxIndex(lua_State* L) {
+  const Box& box = CheckBox(L, 1);
+  if (IsValueKey(L, 2)) PushHostValue(L, box.value);
+  else lua_pushnil(L);
+  return 1;
+}
+
+int BoxNewIndex(lua_State* L) {
+  Box& box = CheckBox(L, 1);
+  if (!IsValueKey(L, 2)) return luaL_error(L, "a ref has only the field 'value'");
+  EnsureStack(L);
+  ScriptState& state = GetScriptState(L);
+  if (!AssignSlot(L, 3, state, box.value)) return RaiseScriptMessage(L, state);
+  return 0;
+}
+
+int BoxToString(lua_State* L) {
+  CheckBox(L, 1);
+  lua_pushfstring(L, "ref: %p", lua_topointer(L, 1));
+  return 1;
+}
+
+int BoxCollect(lua_State* L) {
+  static_cast<Box*>(lua_touserdata(L, 1))->~Box();
+  return 0;
+}
+
+const luaL_Reg kBoxMetamethods[] = {{"__index", BoxIndex},
+                                    {"__newindex", BoxNewIndex},
+                                    {"__tostring", BoxToString},
+                                    {"__gc", BoxCollect},
+                                    {nullptr, nullptr}};
+
+// Makes the metatable `name` with the metamethods and, when `methods` is
+// given, a method table: as __index itself, or as the upvalue of `indexer`.
+const void* NewMetatable(lua_State* L, const char* name, const luaL_Reg* metamethods, const luaL_Reg* methods,
+                         lua_CFunction indexer) {
+  luaL_newmetatable(L, name);
+  luaL_setfuncs(L, metamethods, 0);
+  if (methods != nullptr) {
+    lua_newtable(L);
+    luaL_setfuncs(L, methods, 0);
+    if (indexer != nullptr) lua_pushcclosure(L, indexer, 1);
+    lua_setfield(L, -2, "__index");
+  }
+  const void* meta = lua_topointer(L, -1);
+  lua_pop(L, 1);
+  return meta;
+}
+
+bool TableToHost(lua_State* L, int index, ScriptState& state, Value& out, int depth) {
+  if (depth >= kMaxTableDepth) {
+    state.message = "table nested too deeply (or holding itself)";
+    return false;
+  }
+  const std::size_t size = lua_rawlen(L, index);
+  out = Value::NewArray(size);
+  auto& items = out.array()->items;
+  for (std::size_t k = 0; k < size; ++k) {
+    lua_rawgeti(L, index, static_cast<lua_Integer>(k + 1));
+    const bool ok = ToHostValue(L, -1, state, items[k], depth + 1);
+    lua_pop(L, 1);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ScriptState& GetScriptState(lua_State* L) { return **static_cast<ScriptState**>(lua_getextraspace(L)); }
+
+void InstallScriptState(lua_State* L) {
+  auto* state = new (lua_newuserdatauv(L, sizeof(ScriptState), 0)) ScriptState();
+  lua_createtable(L, 0, 1);
+  lua_pushcfunction(L, CollectScriptState);
+  lua_setfield(L, -2, "__gc");
+  lua_setmetatable(L, -2);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &kScriptStateKey);
+  *static_cast<ScriptState**>(lua_getextraspace(L)) = state;
+}
+
+HostType HostTypeAt(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return HostType::kNone;
+  const void* meta = lua_topointer(L, -1);
+  lua_pop(L, 1);
+  const ScriptState& state = GetScriptState(L);
+  if (meta == state.date_meta) return HostType::kDate;
+  if (meta == state.array_meta) return HostType::kArray;
+  if (meta == state.box_meta) return HostType::kBox;
+  return HostType::kNone;
+}
+
+bool ToHostValue(lua_State* L, int index, ScriptState& state, Value& out, int depth) {
+  index = lua_absindex(L, index);
+  const int type = lua_type(L, index);
+  switch (type) {
+    case LUA_TNONE:
+    case LUA_TNIL: out = Value(); return true;
+    case LUA_TBOOLEAN: out = Value::Logical(lua_toboolean(L, index) != 0); return true;
+    case LUA_TNUMBER:
+      out = lua_isinteger(L, index) ? Value::Integer(lua_tointeger(L, index)) : Value::Real(lua_tonumber(L, index));
+      return true;
+    case LUA_TSTRING: {
+      std::size_t len = 0;
+      const char* bytes = lua_tolstring(L, index, &len);
+      out = Value::Text(std::string_view(bytes, len));
+      return true;
+    }
+    case LUA_TTABLE: return TableToHost(L, index, state, out, depth);
+    case LUA_TUSERDATA: {
+      void* data = lua_touserdata(L, index);
+      switch (HostTypeAt(L, index)) {
+        case HostType::kDate: out = Value::OfDate(*static_cast<host::Date*>(data)); return true;
+        case HostType::kArray: out = Value::OfArray(*static_cast<host::ArrayRef*>(data)); return true;
+        case HostType::kBox: out = static_cast<Box*>(data)->value; return true;
+        case HostType::kNone: break;
+      }
+      break;
+    }
+    default: break;
+  }
+  state.message = std::string("cannot pass a ") + lua_typename(L, type) + " value to the host";
+  return false;
+}
+
+void PushHostValue(lua_State* L, const Value& value) {
+  switch (value.kind()) {
+    case Value::Kind::kNil: lua_pushnil(L); return;
+    case Value::Kind::kText: lua_pushlstring(L, value.text().data(), value.text().size()); return;
+    case Value::Kind::kNumber:
+      if (value.number().is_integer) lua_pushinteger(L, value.number().integer);
+      else lua_pushnumber(L, value.number().real);
+      return;
+    case Value::Kind::kLogical: lua_pushboolean(L, value.logical()); return;
+    case Value::Kind::kDate: PushDate(L, value.date()); return;
+    case Value::Kind::kArray: PushArray(L, value.array()); return;
+  }
+  lua_pushnil(L);
+}
+
+void WriteBackTable(lua_State* L, int index, const host::Array& array, int depth) {
+  index = lua_absindex(L, index);
+  const std::size_t size = std::min<std::size_t>(lua_rawlen(L, index), array.items.size());
+  for (std::size_t k = 0; k < size; ++k) {
+    const Value& item = array.items[k];
+    const auto i = static_cast<lua_Integer>(k + 1);
+    if (item.IsArray() && depth + 1 < kMaxTableDepth) {
+      if (lua_rawgeti(L, index, i) == LUA_TTABLE) {
+        WriteBackTable(L, -1, *item.array(), depth + 1);
+        lua_pop(L, 1);
+        continue;
+      }
+      lua_pop(L, 1);
+    }
+    PushHostValue(L, item);
+    lua_rawseti(L, index, i);
+  }
+}
+
+int RaiseScriptMessage(lua_State* L, ScriptState& state) {
+  luaL_where(L, 1);
+  lua_pushlstring(L, state.message.data(), state.message.size());
+  state.message.clear();
+  lua_concat(L, 2);
+  return lua_error(L);
+}
+
+void OpenValueTypes(lua_State* L) {
+  ScriptState& state = GetScriptState(L);
+  state.date_meta = NewMetatable(L, kDateMeta, kDateMetamethods, kDateMethods, nullptr);
+  state.array_meta = NewMetatable(L, kArrayMeta, kArrayMetamethods, kArrayMethods, ArrayIndex);
+  state.box_meta = NewMetatable(L, kBoxMeta, kBoxMetamethods, nullptr, nullptr);
+  lua_register(L, "date", NewDate);
+  lua_register(L, "Array", NewArray);
+  lua_register(L, "ref", NewBox);
+}
+
+}  // namespace bureau::app

@@ -1,0 +1,92 @@
+// Drawing a full editor window and typing a character, called as a host
+// calls the native functions.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "editor/context.h"
+#include "host/call_frame.h"
+#include "host/function_table.h"
+#include "host/value.h"
+
+namespace bureau::editor {
+namespace {
+
+constexpr int kWidth = 78;
+constexpr int kLines = 24;
+
+// A line array of `kLines` lines of text, with the stored length of kWidth.
+host::Value MakeDocument() {
+  host::Value doc = host::Value::NewArray(kLines + 1);
+  const std::size_t size = (kWidth + 5) * 2;
+  for (int i = 0; i <= kLines; ++i) {
+    std::string bytes(size, '\0');
+    if (i < kLines) {
+      const std::string text = "Sehr geehrte Damen und Herren,\tanbei die Unterlagen zum Termin.";
+      const int n = static_cast<int>(text.size()) + 1;
+      bytes[0] = static_cast<char>(n);
+      bytes[1] = static_cast<char>(n);
+      bytes[3] = static_cast<char>(kAlignJustified);
+      bytes[2] = 9;
+      for (int k = 1; k <= n; ++k) {
+        bytes[6 + 2 * k] = k < n ? text[k - 1] : (i == kLines - 1 ? 4 : ' ');
+        bytes[7 + 2 * k] = static_cast<char>(k % 7 == 0 ? 1 : 0);
+      }
+    }
+    doc.array()->items[i] = host::Value::Text(std::move(bytes));
+  }
+  return doc;
+}
+
+host::Value Call(const char* name, host::CallFrame& frame, std::initializer_list<host::Value> args) {
+  frame.Clear();
+  for (const host::Value& v : args) frame.AddValue(v);
+  return host::CallNative(host::FindNative(name)->function, frame);
+}
+
+// Opens the editor on a full-screen window of the document.
+host::Value Open(host::CallFrame& frame) {
+  host::Value doc = MakeDocument();
+  const std::string first = doc.array()->items[0].text();
+  Call("C_INIT", frame, {doc, host::Value::Integer(0), host::Value::Integer(0), host::Value::Integer(kLines - 1),
+                         host::Value::Integer(79), host::Value::Integer(kLines), host::Value::Integer(kWidth),
+                         host::Value::Integer(1)});
+  doc.array()->items[0] = host::Value::Text(first);
+  CurrentEditor()->line_count = kLines;
+  return doc;
+}
+
+void BM_DrawFullWindow(benchmark::State& state) {
+  host::CallFrame frame;
+  host::Value doc = Open(frame);
+  for (auto _ : state) {
+    CurrentEditor()->redraw_from = 1;
+    CurrentEditor()->redraw_to = kLines;
+    Call("C_SHOW_TEX", frame, {doc});
+  }
+  Call("C_CLOSE", frame, {});
+}
+BENCHMARK(BM_DrawFullWindow);
+
+// One typed letter: insert, find the cursor again, draw the cursor row. The
+// line is put back every iteration so that it never fills up.
+void BM_TypeCharacter(benchmark::State& state) {
+  host::CallFrame frame;
+  host::Value doc = Open(frame);
+  const std::string line = doc.array()->items[4].text();
+  EditorContext& ctx = *CurrentEditor();
+  for (auto _ : state) {
+    doc.array()->items[4].text() = line;
+    ctx.cursor_line = 5;
+    ctx.cursor_col = 10;
+    Call("C_INSERT", frame, {host::Value::Integer('x'), doc});
+    Call("C_FIND_CUR", frame, {doc});
+    ctx.redraw_from = ctx.redraw_to = 5;
+    Call("C_SHOW_TEX", frame, {doc});
+  }
+  Call("C_CLOSE", frame, {});
+}
+BENCHMARK(BM_TypeCharacter);
+
+}  // namespace
+}  // namespace bureau::editor

@@ -1,5 +1,0 @@
-if(EXISTS "/work/main/build/bureau_tests[1]_tests.cmake")
-  include("/work/main/build/bureau_tests[1]_tests.cmake")
-else()
-  add_test(bureau_tests_NOT_BUILT bureau_tests_NOT_BUILT)
-endif()

@@ -1,0 +1,277 @@
+// Day numbers and calendar arithmetic. The conversions use only integer
+// arithmetic, with 365.25 and 30.6001 days scaled to 36525/100 and
+// 306001/10000; months are counted from March (January and February are
+// months 13 and 14 of the previous year) so that the leap day is the last day
+// of the counted year.
+#include "calendar/day_numbers.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "calendar/params.h"
+#include "host/host.h"
+
+namespace bureau::calendar {
+namespace {
+
+static_assert(sizeof(std::int32_t) == 4 && sizeof(std::int16_t) == 2);
+
+// The day number of 0 March of year 0 of the shifted count, less a day.
+constexpr std::int64_t kDayBase = 1720995;
+
+// Days of the months before month m (3..14) counted from March, plus the
+// offset that makes the formula exact: (306001 * (m + 1)) / 10000.
+std::int64_t MonthDays(std::int64_t m) { return (306001 * m + 306001) / 10000; }
+
+// The Gregorian correction of the shifted year y.
+std::int32_t GregorianCorrection(std::int32_t y) { return 2 - y / 100 + y / 400; }
+
+bool BeforeReform(int day, int month, int year) {
+  return year < 1582 || (year == 1582 && month < 10) || (year == 1582 && month == 10 && day <= 4);
+}
+
+// Estimates the shifted year of a day number.
+std::int32_t EstimateYear(std::int32_t n) { return (100 * n - 172099500) / 36525; }  // n <= 5373484
+
+// Day, month (3..14) and shifted year for day numbers up to 29 February 1 BC.
+void SplitBeforeYear1(std::int32_t n, std::int32_t& y, std::int32_t& m, std::int32_t& day) {
+  std::int32_t t = 75 - 36525 * y;
+  std::int32_t d = 0;
+  for (int guard = 0; guard < 8; ++guard) {  // at most three rounds happen
+    d = n - 1720995 + t / 100;
+    m = (10000 * d) / 306001 - 1;
+    if (m >= 3) break;
+    t += 36525;
+    y -= 1;
+  }
+  day = d - static_cast<std::int32_t>(MonthDays(m));
+}
+
+// The same for later day numbers, with the Gregorian correction from
+// 15 October 1582 on.
+void SplitFromYear1(std::int32_t n, std::int32_t& y, std::int32_t& m, std::int32_t& day) {
+  const bool gregorian = n >= kFirstGregorianDayNumber;
+  std::int32_t b = 0;
+  if (gregorian) {
+    for (int guard = 0; guard < 8; ++guard) {  // settles after one or two rounds
+      b = GregorianCorrection(y);
+      const std::int32_t refined = EstimateYear(n - b);
+      if (refined == y) break;
+      y = refined;
+    }
+  }
+  std::int32_t t = 36525 * y;
+  for (int guard = 0; guard < 8; ++guard) {
+    const std::int32_t d = n - 1720995 - t / 100 - b;
+    m = (10000 * d) / 306001 - 1;
+    day = d - static_cast<std::int32_t>(MonthDays(m));
+    if (m >= 3) break;
+    t -= 36525;
+    y -= 1;
+    b = gregorian ? GregorianCorrection(y) : 0;
+  }
+}
+
+void WriteDigits(DateText& buffer, std::size_t first, std::size_t count, int value) {
+  unsigned magnitude = static_cast<unsigned>(std::abs(value));
+  for (std::size_t k = first + count; k > first; --k) {
+    buffer[k - 1] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  }
+}
+
+int MonthEndDay(int month, int year) {
+  if (month == 2) return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 29 : 28;
+  if (month == 4 || month == 6 || month == 9 || month == 11) return 30;
+  return 31;
+}
+
+}  // namespace
+
+int CheckLeapYear(int year) {
+  bool leap;
+  if (year <= 0) leap = (year + 1) % 4 == 0;
+  else if (year < 1582) leap = year % 4 == 0;
+  else leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return leap ? 0 : -1;
+}
+
+int CheckDate(int day, int month, int year) {
+  if (year == 0 || year < kEarliestYear || month < 1 || month > 12 || day < 1 || day > 31) return -1;
+  if (year == 1582 && month == 10 && day >= 5 && day <= 14) return -2;
+  if (day == 31 && month != 1 && month != 3 && month != 5 && month != 7 && month != 8 &&
+      month != 10 && month != 12)
+    return -3;
+  if (month == 2 && day >= 30) return -4;
+  if (month == 2 && day == 29 && CheckLeapYear(year) == -1) return -5;
+  return 0;
+}
+
+std::int32_t DayNumberFromDate(int day, int month, int year) {
+  // 64-bit intermediates: a nonsense 16-bit month would overflow 32 bits.
+  std::int64_t y = year < 0 ? year + 1 : year;  // closes the gap of the missing year 0
+  std::int64_t m = month;
+  if (month < 3) {
+    y -= 1;
+    m += 12;
+  }
+  if (y < 0) return static_cast<std::int32_t>((36525 * y - 75) / 100 + MonthDays(m) + day + kDayBase);
+  const std::int64_t b = BeforeReform(day, month, year) ? 0 : 2 - y / 100 + y / 400;
+  return static_cast<std::int32_t>((36525 * y) / 100 + MonthDays(m) + day + b + kDayBase);
+}
+
+CalendarDate DateFromDayNumber(std::int32_t day_number) {
+  const std::int32_t n = std::clamp(day_number, kFirstDayNumber, kLastDayNumber);
+  std::int32_t y = EstimateYear(n);  // [-4713, 9999]
+  std::int32_t m = 0, day = 0;
+  if (n <= 1721117) SplitBeforeYear1(n, y, m, day);  // up to 29 February 1 BC
+  else SplitFromYear1(n, y, m, day);
+  if (m > 12) {
+    m -= 12;
+    y += 1;
+  }
+  if (y <= 0) y -= 1;  // back to the historical count without a year 0
+  return {static_cast<std::int16_t>(day), static_cast<std::int16_t>(m), static_cast<std::int16_t>(y)};
+}
+
+DateText& FormatDateText(DateText& buffer, int day, int month, int year) {
+  WriteDigits(buffer, 0, 4, year);
+  WriteDigits(buffer, 4, 2, month);
+  WriteDigits(buffer, 6, 2, day);
+  return buffer;
+}
+
+CalendarDate ParseDateText(std::string_view text) {
+  int c[8];
+  for (std::size_t k = 0; k < 8; ++k) {
+    const unsigned char byte = k < text.size() ? static_cast<unsigned char>(text[k]) : ' ';
+    c[k] = byte - '0';
+  }
+  // The sums wrap to 16 bits as the host's integers do.
+  return {static_cast<std::int16_t>(10 * c[6] + c[7]), static_cast<std::int16_t>(10 * c[4] + c[5]),
+          static_cast<std::int16_t>(1000 * c[0] + 100 * c[1] + 10 * c[2] + c[3])};
+}
+
+DateText& FormatMonthEnd(DateText& buffer, int month, int year) {
+  return FormatDateText(buffer, MonthEndDay(month, year), month, year);
+}
+
+DateText& AddMonthsToDateText(DateText& text, int months, int years) {
+  const CalendarDate date = ParseDateText(std::string_view(text.data(), 8));
+  int day = date.day;
+  int month = date.month + months;
+  int year = date.year + years;
+  if (month <= 0) {
+    const int taken = (12 - month) / 12;
+    year -= taken;
+    month += 12 * taken;
+  } else if (month > 12) {
+    const int added = (month - 1) / 12;
+    year += added;
+    month -= 12 * added;
+  }
+  const int last = MonthEndDay(month, year);
+  if (day > last && day <= 31) {  // runs on into the next month
+    day -= last;
+    month += 1;
+    if (month > 12) {
+      month = 1;
+      year += 1;
+    }
+  }
+  return FormatDateText(text, day, month, year);
+}
+
+DateText DayNumberToDateText(std::int32_t day_number) {
+  DateText text{};
+  if (day_number < kFirstDayOfYear1 || day_number > kLastDayNumber) {
+    std::copy(kNoDateText.begin(), kNoDateText.end(), text.begin());
+    return text;
+  }
+  const CalendarDate date = DateFromDayNumber(day_number);
+  return FormatDateText(text, date.day, date.month, date.year);
+}
+
+// ------------------------------------------------------------ script entries
+
+namespace {
+
+// The result buffer of JDTOD, rewritten by every call.
+DateText jdtod_text = {'j', 'j', 'j', 'j', 'm', 'm', 't', 't', '\0'};
+
+// Years below 100 (negative ones too) are taken as 19xx.
+int CenturyYear(std::int16_t year) { return year < 100 ? year + 1900 : year; }
+
+// The month and year of LDOFM and FDOFM, or nothing when the parameters are
+// wrong (the logical false is set) or name no valid month (-1 is set).
+bool MonthParams(int& month, int& year) {
+  if (HasParams({host::kParamNumber, host::kParamNumber})) {
+    month = host::HostParamInt(1);
+    year = CenturyYear(host::HostParamInt(2));
+  } else if (HasParams({host::kParamDate})) {
+    const CalendarDate date = ParseDateText(DateParam(1));
+    month = date.month;
+    year = date.year;
+  } else {
+    host::HostReturnLogical(0);
+    return false;
+  }
+  // The date form is checked too, so that an empty date gives -1 rather than
+  // a date built from the blanks; a year a date text cannot hold is refused.
+  if (CheckDate(1, month, year) < 0 || year < 1 || year > 9999) {
+    host::HostReturnInt(-1);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void NativeJulDatum() {
+  CalendarDate date;
+  if (HasParams({host::kParamNumber, host::kParamNumber, host::kParamNumber})) {
+    date = {host::HostParamInt(1), host::HostParamInt(2), host::HostParamInt(3)};
+  } else if (HasParams({host::kParamDate})) {
+    date = ParseDateText(DateParam(1));
+  } else {
+    host::HostReturnLogical(0);
+    return;
+  }
+  if (CheckDate(date.day, date.month, date.year) < 0) {
+    host::HostReturnLong(-1);
+    return;
+  }
+  host::HostReturnLong(DayNumberFromDate(date.day, date.month, date.year));
+}
+
+void NativeJdtod() {
+  if (!HasParams({host::kParamNumber})) {
+    host::HostReturnLogical(0);
+    return;
+  }
+  jdtod_text = DayNumberToDateText(host::HostParamLong(1));
+  host::HostReturnDate(jdtod_text.data());
+}
+
+void NativeIsSchalt() {
+  int year = 123;  // a common year: anything unreadable is no leap year
+  if (HasParams({host::kParamNumber})) year = CenturyYear(host::HostParamInt(1));
+  else if (HasParams({host::kParamDate})) year = ParseDateText(DateParam(1)).year;
+  host::HostReturnLogical(CheckLeapYear(year) == 0 ? 1 : 0);
+}
+
+void NativeLdofm() {
+  int month = 0, year = 0;
+  if (!MonthParams(month, year)) return;
+  DateText text{};
+  host::HostReturnDate(FormatMonthEnd(text, month, year).data());
+}
+
+void NativeFdofm() {
+  int month = 0, year = 0;
+  if (!MonthParams(month, year)) return;
+  DateText text{};
+  host::HostReturnDate(FormatDateText(text, 1, month, year).data());
+}
+
+}  // namespace bureau::calendar

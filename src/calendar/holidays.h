@@ -1,0 +1,49 @@
+// German public holidays, church feasts and days of observance, Easter by
+// Gauss's rule and the weekday rules of Mother's Day, the day of prayer and
+// repentance and Advent.
+#ifndef BUREAU_CALENDAR_HOLIDAYS_H_
+#define BUREAU_CALENDAR_HOLIDAYS_H_
+
+#include <cstdint>
+#include <string_view>
+
+namespace bureau::calendar {
+
+// Month (3 or 4) and day of Easter Sunday.
+struct EasterDate {
+  int month = 0;
+  int day = 0;
+  bool operator==(const EasterDate&) const = default;
+};
+
+// Returns Easter Sunday of year y by Gauss's rule. The century constants M
+// and N come from a table for the years up to 2299 (every year before 1700
+// uses the row of the 1600s); after 2299 they are computed from the century
+// by the general form of the rule, which reproduces the table's rows and so
+// keeps every later year correct.
+EasterDate EasterSunday(int y);
+
+// Returns the day number of Easter Sunday of year y.
+std::int32_t EasterDayNumber(int y);
+// Returns the day number of the second Sunday in May (8-14 May).
+std::int32_t MothersDayNumber(int y);
+// Returns the day number of the day of prayer and repentance, the Wednesday
+// 16-22 November before the last Sunday before Advent.
+std::int32_t PenanceDayNumber(int y);
+// Returns the day number of the first Sunday in Advent (27 November to
+// 3 December).
+std::int32_t FirstAdventDayNumber(int y);
+
+// Returns the code page 437 name of the holiday on day number n, or the empty
+// text for an ordinary day. Where two entries meet, the month's first test
+// wins (1 May 2008 is "Himmelfahrt", not "Maifeiertag"). Day numbers outside
+// 1 January 4713 BC to 31 December 9999 give the empty text.
+std::string_view HolidayName(std::int32_t n);
+
+// Script entry points.
+void NativeIsFtag();      // holiday name of a date
+void NativeOsterDatum();  // date of Easter Sunday of a year
+
+}  // namespace bureau::calendar
+
+#endif  // BUREAU_CALENDAR_HOLIDAYS_H_

@@ -1,0 +1,87 @@
+// Character attributes and line formats.
+#include "editor/formats.h"
+
+#include <algorithm>
+
+#include "host/host.h"
+
+namespace bureau::editor {
+namespace {
+
+// Stores a work copy whose cells did not change in number. A line that holds
+// more cells than the text width allows (the width was lowered and the text
+// not laid out yet) is stored with all of them, so that changing its format
+// loses none of its text.
+void StoreFormatted(const EditorContext& ctx, int line, const LineBuffer& work) {
+  const std::size_t needed = LineBuffer::CellOffset(work.cell_count()) + 2;
+  const std::size_t length = std::max(LineStringSize(ctx), std::min(needed, kLineBufferBytes));
+  host::HostStoreText(work.bytes.data(), length, 1, line);
+}
+
+std::uint8_t LowByte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
+
+}  // namespace
+
+void SetAttribute(const EditorContext& ctx, int line, std::uint8_t attr, int first, int last) {
+  LineBuffer work;
+  LoadLine(line, work);
+  first = std::max(first, 1);
+  last = std::min<int>(last, work.cell_count());
+  if (first > last) return;
+  for (int k = first; k <= last; ++k) work.attr(k) = attr;
+  StoreFormatted(ctx, line, work);
+}
+
+void MarkCursorForFormat(EditorContext& ctx) {
+  LineBuffer work;
+  LoadLine(ctx.cursor_line, work);
+  const int col = ctx.cursor_col;
+  if (col >= 1 && col <= work.cell_count() && work.attr(col) != kCursorMark) {
+    ctx.cursor_attr = work.attr(col);
+    work.attr(col) = kCursorMark;
+    StoreFormatted(ctx, ctx.cursor_line, work);
+  }
+  ctx.cursor_line = 1;
+}
+
+void SetAlignment(const EditorContext& ctx, int line, std::uint8_t alignment) {
+  LineBuffer work;
+  LoadLine(line, work);
+  work.saved_alignment() = work.alignment();
+  work.alignment() = alignment;
+  StoreFormatted(ctx, line, work);
+}
+
+void RestoreAlignment(const EditorContext& ctx, int first, int last) {
+  LineBuffer work;
+  for (int line = first; line <= last; ++line) {
+    LoadLine(line, work);
+    work.alignment() = work.saved_alignment();
+    StoreFormatted(ctx, line, work);
+  }
+}
+
+void NativeNewAttr() {
+  if (const EditorContext* ctx = CurrentEditor()) {
+    SetAttribute(*ctx, host::HostParamInt(3), LowByte(host::HostParamInt(2)), host::HostParamInt(4),
+                 host::HostParamInt(5));
+  }
+}
+
+void NativeNewForF() {
+  if (EditorContext* ctx = CurrentEditor()) MarkCursorForFormat(*ctx);
+}
+
+void NativeNewForN() {
+  if (const EditorContext* ctx = CurrentEditor()) {
+    SetAlignment(*ctx, host::HostParamInt(3), LowByte(host::HostParamInt(2)));
+  }
+}
+
+void NativeOldForm() {
+  if (const EditorContext* ctx = CurrentEditor()) {
+    RestoreAlignment(*ctx, host::HostParamInt(2), host::HostParamInt(3));
+  }
+}
+
+}  // namespace bureau::editor

@@ -1,0 +1,325 @@
+// Paragraph layout: FitLine and the carry-buffer functions.
+#include "editor/layout.h"
+
+#include <algorithm>
+
+#include "editor/render.h"
+#include "host/host.h"
+
+namespace bureau::editor {
+namespace {
+
+// The rule itself, over any run of cells whose character i (from 1) `ch_at`
+// gives.
+template <typename CharAt>
+std::uint8_t FitRun(const EditorContext& ctx, CharAt ch_at, std::uint8_t& count,
+                    std::uint8_t& display_width, std::uint8_t alignment) {
+  const int width = LayoutWidth(ctx);
+  const int n = std::min<int>(count, width);
+  int kept = n;
+  int fill = 0;
+  int spaces = 0;
+  bool broke = false;  // a break character has been kept
+  for (int i = 1; i <= n; ++i) {
+    const std::uint8_t ch = ch_at(i);
+    if (!IsBreakChar(ch)) continue;
+    const int extra = ch == kTab ? TabFill(ctx, i + fill, alignment) : 0;
+    if (i + fill + extra > width) {
+      // Only a tab can get here without an earlier break (fill is still 0).
+      if (!broke) {
+        kept = i > 1 ? i - 1 : 1;
+        fill = i > 1 ? 0 : extra;
+      }
+      break;
+    }
+    kept = i;
+    broke = true;
+    fill += extra;
+    if (ch == kSpace) ++spaces;
+    if (IsParagraphEnd(ch)) break;
+  }
+  count = static_cast<std::uint8_t>(kept);
+  display_width = static_cast<std::uint8_t>(std::min(kept + fill, 255));
+  return static_cast<std::uint8_t>(spaces);
+}
+
+}  // namespace
+
+int LayoutWidth(const EditorContext& ctx) {
+  return std::clamp<int>(ctx.text_width, 1, kMaxTextWidth);
+}
+
+std::uint8_t FitLine(const EditorContext& ctx, const TextCell* first, std::uint8_t& count,
+                     std::uint8_t& display_width, std::uint8_t alignment) {
+  return FitRun(ctx, [first](int i) { return first[i - 1].ch; }, count, display_width, alignment);
+}
+
+std::uint8_t FitLine(const EditorContext& ctx, const LineBuffer& line, int first_cell,
+                     std::uint8_t& count, std::uint8_t& display_width, std::uint8_t alignment) {
+  count = static_cast<std::uint8_t>(std::clamp(kMaxCells - first_cell + 1, 0, int{count}));
+  return FitRun(ctx, [&line, first_cell](int i) { return line.ch(first_cell + i - 1); }, count,
+                display_width, alignment);
+}
+
+void FitLineInPlace(const EditorContext& ctx, LineBuffer& line, std::uint8_t alignment) {
+  std::uint8_t count = line.cell_count();
+  std::uint8_t width = 0;
+  const std::uint8_t spaces = FitLine(ctx, line, 1, count, width, alignment);
+  line.cell_count() = count;
+  line.display_len() = width;
+  line.gap_count() = spaces;
+}
+
+
+// ------------------------------------------------------------ the carry
+
+namespace {
+
+// Cells waiting in the carry; index 1 is the first.
+TextCell* CarryCells(EditorContext& ctx) { return &ctx.carry_cells[1]; }
+
+// Appends cells from..to of `line` to the carry. The caller has checked
+// that they fit.
+void CarryAppend(EditorContext& ctx, const LineBuffer& line, int from, int to) {
+  for (int k = from; k <= to; ++k) ctx.carry_cells[++ctx.carry_count] = line.cell(k);
+}
+
+// Room left in the carry.
+int CarryRoom(const EditorContext& ctx) { return kCarryLimit - ctx.carry_count; }
+
+// Removes the first `n` carry cells; the rest move to the front.
+void CarryDrop(EditorContext& ctx, int n) {
+  TextCell* cells = CarryCells(ctx);
+  std::copy(cells + n, cells + ctx.carry_count, cells);
+  ctx.carry_count = static_cast<std::int16_t>(ctx.carry_count - n);
+}
+
+// True when the last waiting cell ends a paragraph (an empty carry does not).
+bool CarryEndsParagraph(const EditorContext& ctx) {
+  return ctx.carry_count >= 1 && IsParagraphEnd(ctx.carry_cells[ctx.carry_count].ch);
+}
+
+// Breaks the front of the carry into `line` under `alignment`: the line takes
+// the cells FitLine keeps (with its counts), and they leave the carry.
+void TakeLineFromCarry(EditorContext& ctx, LineBuffer& line, std::uint8_t alignment) {
+  std::uint8_t count = static_cast<std::uint8_t>(std::min<int>(ctx.carry_count, LayoutWidth(ctx)));
+  std::uint8_t width = 0;
+  line.gap_count() = FitLine(ctx, CarryCells(ctx), count, width, alignment);
+  line.cell_count() = count;
+  line.display_len() = width;
+  for (int k = 1; k <= count; ++k) line.set_cell(k, ctx.carry_cells[k]);
+  CarryDrop(ctx, count);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- counting
+
+int CountLayoutLines(EditorContext& ctx, int first, int last) {
+  if (last < first) return 0;
+  const int width = LayoutWidth(ctx);
+  TextCell* buffer = CarryCells(ctx);
+  LineBuffer line;
+  LoadLine(first, line);
+  std::uint8_t alignment = line.alignment();
+  int total = 0;
+  int produced = 0;
+  int i = first;
+  bool finished = false;
+  while (true) {
+    // Reading. A change of alignment ends what waits: text of one alignment
+    // never shares a line with text of another.
+    bool alignment_changed = false;
+    while (total <= 2 * kMaxTextWidth) {
+      if (!LoadLine(i, line)) {
+        finished = true;
+        break;
+      }
+      if (line.alignment() != alignment) {
+        alignment_changed = true;
+        break;
+      }
+      if (total + line.cell_count() > kCarryLimit) break;
+      for (int k = 1; k <= line.cell_count(); ++k) buffer[total++] = line.cell(k);
+      if (i == last) {
+        finished = true;
+        break;
+      }
+      ++i;
+    }
+    // Breaking.
+    int start = 0;
+    while (total > 0) {
+      const bool all_waiting = finished || alignment_changed || IsParagraphEnd(buffer[start + total - 1].ch);
+      if (total < width && !all_waiting) break;  // the rest waits for more lines
+      std::uint8_t count = static_cast<std::uint8_t>(std::min(total, width));
+      std::uint8_t display = 0;
+      FitLine(ctx, buffer + start, count, display, alignment);
+      ++produced;
+      start += count;
+      total -= count;
+    }
+    std::copy(buffer + start, buffer + start + total, buffer);
+    if (finished) break;
+    alignment = line.alignment();
+  }
+  return produced - (last - first + 1);
+}
+
+// --------------------------------------------------------- laying out
+
+int FormText(EditorContext& ctx, int k) {
+  const int width = LayoutWidth(ctx);
+  LineBuffer line;
+  LoadLine(k, line);
+  if (line.cell_count() > 0) {
+    // A caller that follows the results never lets the carry overflow here;
+    // one that does not gets its cells cut rather than written past the
+    // buffer.
+    const int take = std::min<int>(line.cell_count(), CarryRoom(ctx));
+    CarryAppend(ctx, line, 1, take);
+    ctx.carry_alignment = line.alignment();
+  } else {
+    line.alignment() = ctx.carry_alignment;
+  }
+  const int total = ctx.carry_count;
+  const bool ends_paragraph = CarryEndsParagraph(ctx);
+  std::uint8_t count = static_cast<std::uint8_t>(std::min(total, width));
+  std::uint8_t display = 0;
+  FitLine(ctx, CarryCells(ctx), count, display, line.alignment());
+  if ((display - count) + total < width && !ends_paragraph) return -1;  // not a line's worth yet
+  TakeLineFromCarry(ctx, line, line.alignment());
+  StoreLine(ctx, k, line);
+  return ends_paragraph || ctx.carry_count > kMaxTextWidth ? 1 : 0;
+}
+
+int FormStart(EditorContext& ctx) {
+  const int cursor = ctx.cursor_line;
+  if (cursor <= 1) return 0;
+  LineBuffer previous;
+  LineBuffer current;
+  LoadLine(cursor - 1, previous);
+  LoadLine(cursor, current);
+  const int moved = std::min<int>(ctx.cursor_col, current.cell_count());
+  const int old_count = previous.cell_count();
+  // A full line takes nothing. (Only the cells that fit are kept below, so
+  // the cursor cell itself need not fit for the text before it to move up.)
+  if (moved < 1 || previous.display_len() >= LayoutWidth(ctx) || old_count + moved > kMaxCells) return 0;
+  for (int c = 1; c <= moved; ++c) previous.set_cell(old_count + c, current.cell(c));
+  const int joined = old_count + moved;
+  previous.cell_count() = static_cast<std::uint8_t>(joined);
+  FitLineInPlace(ctx, previous, previous.alignment());
+  if (previous.cell_count() == old_count) return 0;
+  // Whatever of the joined cells the previous line did not keep leads the
+  // carry, so that no cell is lost when only part of them could stay.
+  ctx.carry_count = 0;
+  CarryAppend(ctx, previous, previous.cell_count() + 1, joined);
+  CarryAppend(ctx, current, moved + 1, current.cell_count());
+  ctx.carry_alignment = current.alignment();
+  StoreLine(ctx, cursor - 1, previous);
+  --ctx.redraw_from;
+  // The cursor's own cell may have moved up with them; the search for the
+  // cursor mark starts at cursor_line, so it must start a line earlier.
+  ctx.cursor_line = static_cast<std::int16_t>(cursor - 1);
+  return -cursor;
+}
+
+int FormFirst(EditorContext& ctx) {
+  const int cursor = ctx.cursor_line;
+  ctx.redraw_from = static_cast<std::int16_t>(cursor);
+  LineBuffer line;
+  LoadLine(cursor, line);
+  const int old_count = line.cell_count();
+  const int old_display = line.display_len();
+  FitLineInPlace(ctx, line, line.alignment());
+  StoreLine(ctx, cursor, line);
+  ctx.carry_alignment = line.alignment();
+  ctx.carry_count = 0;
+  if (line.cell_count() < old_count) {
+    CarryAppend(ctx, line, line.cell_count() + 1, old_count);
+    return cursor + 1;
+  }
+  if (line.display_len() < old_display) {
+    // Narrower than when it was laid out: text from below may fit now.
+    CarryAppend(ctx, line, 1, line.cell_count());
+    return -cursor;
+  }
+  ctx.redraw_to = static_cast<std::int16_t>(cursor);
+  return 0;
+}
+
+int FormNext(EditorContext& ctx, int k) {
+  if (CarryEndsParagraph(ctx)) return 1;
+  LineBuffer line;
+  LoadLine(k, line);
+  // Unreachable on laid-out text; should the line not fit behind the carry,
+  // the carry is placed in lines of its own first, as for a paragraph end.
+  if (line.cell_count() > CarryRoom(ctx)) return 1;
+  CarryAppend(ctx, line, 1, line.cell_count());
+  ctx.carry_alignment = line.alignment();
+  TakeLineFromCarry(ctx, line, line.alignment());
+  StoreLine(ctx, k, line);
+  if (ctx.carry_count > 0) return -2;
+  ctx.redraw_to = static_cast<std::int16_t>(k);
+  return 0;
+}
+
+int FormLast(EditorContext& ctx, int k) {
+  LineBuffer line;
+  LoadLine(k, line);
+  // The line continues the paragraph of the line before it; when that line
+  // ends a paragraph, the carry is a paragraph of its own and keeps the
+  // alignment of the line it came from.
+  std::uint8_t alignment = ctx.carry_alignment;
+  if (k > 1 && !IsParagraphEnd(PeekLastChar(k - 1))) {
+    LineBuffer previous;
+    LoadLine(k - 1, previous);
+    alignment = previous.alignment();
+  }
+  line.alignment() = alignment;
+  TakeLineFromCarry(ctx, line, alignment);
+  StoreLine(ctx, k, line);
+  ctx.redraw_to = ctx.line_count;
+  return ctx.carry_count > 0 ? 1 : 0;
+}
+
+// ------------------------------------------------------- native functions
+
+namespace {
+
+// The context, or null when the scripts called without one.
+EditorContext* Editor() { return CurrentEditor(); }
+
+}  // namespace
+
+void NativeFormLot() {
+  if (EditorContext* ctx = Editor()) {
+    host::HostReturnInt(static_cast<std::int16_t>(CountLayoutLines(*ctx, host::HostParamInt(2), host::HostParamInt(3))));
+  }
+}
+
+void NativeFormText() {
+  if (EditorContext* ctx = Editor()) host::HostReturnInt(static_cast<std::int16_t>(FormText(*ctx, host::HostParamInt(2))));
+}
+
+void NativeFormStart() {
+  if (EditorContext* ctx = Editor()) host::HostReturnInt(static_cast<std::int16_t>(FormStart(*ctx)));
+}
+
+void NativeFormFirst() {
+  if (EditorContext* ctx = Editor()) host::HostReturnInt(static_cast<std::int16_t>(FormFirst(*ctx)));
+}
+
+void NativeFormNext() {
+  if (EditorContext* ctx = Editor()) host::HostReturnInt(static_cast<std::int16_t>(FormNext(*ctx, host::HostParamInt(2))));
+}
+
+// Sets no result when the carry became the line whole; 1 when cells still
+// wait for a further line.
+void NativeFormLast() {
+  if (EditorContext* ctx = Editor()) {
+    if (FormLast(*ctx, host::HostParamInt(2)) != 0) host::HostReturnInt(1);
+  }
+}
+
+}  // namespace bureau::editor

@@ -1,0 +1,130 @@
+// The `bureau` command line, driven in-process.
+#include "bureau/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/native_call.h"
+
+namespace bureau::app {
+namespace {
+
+// Adds its two numeric parameters; a text or nothing gives .F.
+void TestAdd() {
+  if (host::HostParamInfo(0) != 2) return host::HostReturnLogical(0);
+  host::HostReturnLong(host::HostParamLong(1) + host::HostParamLong(2));
+}
+// Returns its first parameter unchanged.
+void TestEcho() {
+  const char* t = host::HostParamText(1);
+  if (t != nullptr) return host::HostReturnText(t, host::HostParamTextLength(1));
+  if (host::HostParamInfo(1) & host::kParamDate) return host::HostReturnDate(host::HostParamDate(1));
+  host::HostReturnDouble(host::HostParamDouble(1));
+}
+// Counts its calls: state kept from line to line in a batch.
+void TestCount() {
+  static int calls = 0;
+  host::HostReturnLong(++calls);
+}
+void TestNoMemory() { host::HostAllocOrFail(static_cast<std::size_t>(-1) / 2); }
+
+const host::NativeEntry kCliNatives[] = {
+    {"T_ADD", TestAdd}, {"T_ECHO", TestEcho}, {"T_COUNT", TestCount}, {"T_NOMEM", TestNoMemory}};
+
+struct CliRun {
+  int code;
+  std::string out, err;
+};
+
+CliRun RunBureau(std::vector<std::string> args, const std::string& input = "") {
+  args.insert(args.begin(), "bureau");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  const int code = RunCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
+  return {code, out.str(), err.str()};
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { host::AddExtraNatives(kCliNatives); }
+};
+
+TEST_F(Cli, CallPrintsTheResultPlainOrTyped) {
+  EXPECT_EQ(RunBureau({"call", "T_ADD", "2", "3"}).out, "5\n");
+  EXPECT_EQ(RunBureau({"call", "--typed", "t_add", "2", "3"}).out, "N:5\n");
+  EXPECT_EQ(RunBureau({"call", "--typed", "T_ADD", "2"}).out, "L:.F.\n");
+  EXPECT_EQ(RunBureau({"call", "--typed", "T_ECHO", "Buß"}).out, "C:Buß\n");
+  EXPECT_EQ(RunBureau({"call", "--typed", "T_ECHO", "1500-02-29"}).out, "D:1500-02-29\n");
+  EXPECT_EQ(RunBureau({"call", "--typed", "T_ECHO", "2.5"}).out, "N:2.5\n");
+}
+
+TEST_F(Cli, BadInputGivesAClearMessageAndExitCode) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* says;
+  } cases[] = {
+      {{"call", "NO_SUCH"}, kExitUsage, "unknown function 'NO_SUCH'"},
+      {{"call", "T_ADD", "2008-13-40"}, kExitUsage, "malformed date"},
+      {{"call"}, kExitUsage, "missing function name"},
+      {{"call", "--fast", "T_ADD"}, kExitUsage, "unknown option"},
+      {{"frobnicate"}, kExitUsage, "unknown command"},
+      {{}, kExitUsage, "usage"},
+      {{"run"}, kExitUsage, "missing script"},
+      {{"call", "T_NOMEM"}, kExitRuntimeError, "5304"},
+  };
+  for (const Case& c : cases) {
+    const CliRun r = RunBureau(c.args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(Cli, BatchWritesOneLinePerInputAndKeepsState) {
+  const CliRun r = RunBureau({"call", "--batch", "--typed"},
+                          "T_COUNT\n"
+                          "T_ADD 1 2\n"
+                          "NO_SUCH 1\n"
+                          "\n"
+                          "T_ECHO 'two words'\n"
+                          "T_ECHO 'open\n"
+                          "T_NOMEM\n"
+                          "T_ECHO \"a\\\\b\"\n"
+                          "T_COUNT\n");
+  EXPECT_EQ(r.code, kExitOk);
+  std::istringstream lines(r.out);
+  std::vector<std::string> got;
+  for (std::string l; std::getline(lines, l);) got.push_back(l);
+  ASSERT_EQ(got.size(), 9u) << r.out;
+  const int first = std::stoi(got[0].substr(2));
+  EXPECT_EQ(got[1], "N:3");
+  EXPECT_EQ(got[2].rfind("E:unknown function", 0), 0u);
+  EXPECT_EQ(got[3], "");
+  EXPECT_EQ(got[4], "C:two words");
+  EXPECT_EQ(got[5].rfind("E:", 0), 0u);
+  EXPECT_EQ(got[6].rfind("E:T_NOMEM: run-time error 5304", 0), 0u);
+  EXPECT_EQ(got[7], "C:a\\\\b");  // a backslash prints doubled
+  EXPECT_EQ(got[8], "N:" + std::to_string(first + 1));
+}
+
+TEST_F(Cli, HelpAndList) {
+  for (auto args : std::vector<std::vector<std::string>>{{"--help"}, {"call", "--help"}, {"help", "run"}, {"list", "--help"}}) {
+    const CliRun r = RunBureau(args);
+    EXPECT_EQ(r.code, kExitOk);
+    EXPECT_NE(r.out.find("usage: bureau"), std::string::npos);
+  }
+  const CliRun list = RunBureau({"list"});
+  EXPECT_EQ(list.code, kExitOk);
+  std::size_t lines = 0;
+  for (char c : list.out) lines += c == '\n';
+  EXPECT_EQ(lines, host::AllNatives().size());
+}
+
+}  // namespace
+}  // namespace bureau::app

@@ -1,0 +1,289 @@
+// Tests of the Lua script host: scripts run in-process through RunScript and
+// check themselves with assert; a failing assert ends the script with exit
+// code 1 and its message on the error stream.
+#include "bureau/lua_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "host/function_table.h"
+#include "host/host.h"
+#include "platform/text_screen.h"
+
+namespace bureau::app {
+namespace {
+
+// LT_STORE(array, i, n): element i of the array now holds n.
+void NativeStore() {
+  host::HostReturnLogical(host::HostStoreInt(host::HostParamLong(3), 1, host::HostParamInt(2)));
+}
+// LT_SETTEXT(target, text): parameter 1 now holds the text.
+void NativeSetText() { host::HostStoreText(host::HostParamText(2), host::HostParamTextLength(2), 1); }
+// LT_INFO(v): the type bits of parameter 1.
+void NativeInfo() { host::HostReturnLong(host::HostParamInfo(1)); }
+// LT_ECHO(v): gives back a text, number, logical or date; NIL otherwise.
+void NativeEcho() {
+  const int info = host::HostParamInfo(1);
+  if (info & host::kParamText) host::HostReturnText(host::HostParamText(1), host::HostParamTextLength(1));
+  else if (info & host::kParamNumber) host::HostReturnDouble(host::HostParamDouble(1));
+  else if (info & host::kParamLogical) host::HostReturnLogical(host::HostParamLogical(1));
+  else if (info & host::kParamDate) host::HostReturnDate(host::HostParamDate(1));
+}
+// LT_JULIAN(): 29 February 1500, a day only the Julian calendar has.
+void NativeJulian() { host::HostReturnDate("15000229"); }
+// LT_ALLOC(n): takes a block of n bytes for the call; 1.
+void NativeAlloc() {
+  auto block = host::HostAllocBuffer(static_cast<std::size_t>(host::HostParamLong(1)));
+  host::HostReturnInt(1);
+}
+
+const host::NativeEntry kTestNatives[] = {
+    {"LT_STORE", NativeStore}, {"LT_SETTEXT", NativeSetText}, {"LT_INFO", NativeInfo},
+    {"LT_ECHO", NativeEcho},   {"LT_JULIAN", NativeJulian},   {"LT_ALLOC", NativeAlloc},
+};
+
+struct ScriptResult {
+  int code;
+  std::string err;
+};
+
+class LuaHost : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static const bool added = (host::AddExtraNatives(kTestNatives), true);
+    (void)added;
+  }
+
+  void TearDown() override {
+    for (const std::string& p : paths_) std::remove(p.c_str());
+  }
+
+  // Writes the script to a temporary file and runs it with the arguments.
+  ScriptResult Run(const std::string& source, const std::vector<std::string>& args = {}) {
+    char path[] = "/tmp/lua_host_testXXXXXX.lua";
+    const int fd = mkstemps(path, 4);
+    EXPECT_GE(fd, 0);
+    close(fd);
+    paths_.push_back(path);
+    std::ofstream(path) << source;
+    std::ostringstream err;
+    const int code = RunScript(path, args, err);
+    return {code, err.str()};
+  }
+
+  void ExpectPasses(const std::string& source) {
+    const ScriptResult r = Run(source);
+    EXPECT_EQ(r.code, 0) << r.err;
+  }
+
+  std::vector<std::string> paths_;
+};
+
+TEST_F(LuaHost, NativesAreGlobalsAndFieldsOfBureau) {
+  ExpectPasses(R"(
+    assert(type(LT_INFO) == "function" and bureau.LT_INFO == LT_INFO)
+    assert(bureau.LT_JULIAN == LT_JULIAN)
+  )");
+}
+
+TEST_F(LuaHost, ValuesMapBothWays) {
+  ExpectPasses(R"(
+    assert(LT_ECHO("a\0\132b") == "a\0\132b")   -- raw bytes, NUL included
+    assert(LT_ECHO(5) == 5 and LT_ECHO(2.5) == 2.5)
+    assert(LT_ECHO(true) == true and LT_ECHO(false) == false)
+    assert(LT_ECHO(nil) == nil)
+    assert(LT_ECHO(date(2008, 5, 1)) == date("2008-05-01"))
+    assert(LT_INFO("x") == 1 and LT_INFO(7) == 2 and LT_INFO(1.5) == 2)
+    assert(LT_INFO(true) == 4 and LT_INFO(date()) == 8 and LT_INFO(nil) == 0 and LT_INFO() == 0)
+    assert(LT_INFO(Array(2)) == 0x100 and LT_INFO({1}) == 0x100)
+  )");
+}
+
+TEST_F(LuaHost, HostArrayIsPassedItselfNotACopy) {
+  ExpectPasses(R"(
+    local a = Array(3)
+    assert(a[1] == nil and Array(2, "x")[2] == "x")
+    assert(LT_STORE(a, 2, 42) == true)
+    assert(a[2] == 42 and a[1] == nil and #a == 3)
+    local b = a
+    LT_STORE(b, 3, 7)
+    assert(a[3] == 7 and a == b)
+    assert(LT_STORE(a, 4, 1) == false)   -- no element 4: nothing stored
+  )");
+}
+
+TEST_F(LuaHost, TableIsCopiedInAndWrittenBack) {
+  ExpectPasses(R"(
+    local t = {1, "two", 3}
+    LT_STORE(t, 3, 9)
+    assert(t[1] == 1 and t[2] == "two" and t[3] == 9)
+    local nested = {{1, 2}, 5}
+    LT_STORE(nested, 2, 8)
+    assert(type(nested[1]) == "table" and nested[1][2] == 2 and nested[2] == 8)
+  )");
+}
+
+TEST_F(LuaHost, BoxPassesByReference) {
+  ExpectPasses(R"(
+    assert(ref().value == nil and ref(Array(2)).value[2] == nil)
+    local r = ref("abc")
+    assert(LT_INFO(r) == 0x201)
+    LT_SETTEXT(r, "xyz")
+    assert(r.value == "xyz")
+    r.value = 5
+    assert(LT_INFO(r) == 0x202)
+    local s = "abc"
+    LT_SETTEXT(s, "xyz")          -- by value: the call's own copy changes
+    assert(s == "abc")
+    assert(not pcall(function() r.other = 1 end))
+  )");
+}
+
+TEST_F(LuaHost, Dates) {
+  ExpectPasses(R"(
+    local d = date(2008, 5, 1)
+    local y, m, dd = d:ymd()
+    assert(y == 2008 and m == 5 and dd == 1)
+    assert(d:text() == "20080501" and tostring(d) == "2008-05-01")
+    assert(date(2000, 1, 1):jdn() == 2451545)
+    assert(date(2000, 1, 2):jdn() - date(1999, 12, 31):jdn() == 2)
+
+    local e = date()
+    y, m, dd = e:ymd()
+    assert(y == 0 and m == 0 and dd == 0)
+    assert(e:text() == "        " and e:jdn() == 0 and tostring(e) == "")
+    assert(date("") == e)
+
+    assert(d == date("2008-05-01") and d ~= date(2008, 5, 2))
+    assert(d < date(2008, 5, 2) and d <= d and not (date(2009, 1, 1) < d))
+    assert(e < d)                          -- the empty date comes first
+
+    local j = LT_JULIAN()
+    assert(tostring(j) == "1500-02-29" and j:text() == "15000229")
+    y, m, dd = j:ymd()
+    assert(y == 1500 and m == 2 and dd == 29)
+    assert(j == date("1500-02-29"))
+    assert(j:jdn() == date(1500, 3, 1):jdn())  -- the day count runs on past February
+
+    for _, bad in ipairs{{2008, 13, 1}, {2008, 0, 1}, {2008, 1, 32}, {-1, 1, 1}} do
+      assert(not pcall(date, table.unpack(bad)))
+    end
+    assert(not pcall(date, "2008-5-1"))
+    assert(not pcall(date, "20080501"))
+  )");
+}
+
+TEST_F(LuaHost, ScreenFunctions) {
+  platform::TextScreen& screen = platform::ActiveScreen();
+  screen.Clear();
+  screen.Put(0, 0, 'H', 0x1e);
+  screen.Put(0, 1, 0x84, 0x07);  // a code page 437 umlaut
+  screen.Put(24, 79, 'Z', 0x70);
+  ExpectPasses(R"(
+    assert(screen_text(0):sub(1, 3) == "H\132 " and #screen_text(0) == 80)
+    assert(#screen_text() == 25 * 81 - 1)
+    assert(screen_text():sub(81, 81) == "\n")
+    assert(screen_cells(0, 0, 2) == "H\30\132\7")
+    assert(screen_cells(0, 79, 2) == " \7 \7")    -- runs on into the next row
+    assert(screen_cells(24, 79, 5) == "Z\112")     -- cut at the screen's end
+    assert(screen_cells(25, 0, 1) == "" and screen_cells(0, 80, 1) == "")
+    assert(screen_cells(-1, 0, 1) == "" and screen_cells(0, 0, 0) == "")
+    assert(#screen_cells(0, 0, math.maxinteger) == 25 * 80 * 2)
+    assert(not pcall(screen_text, 25) and not pcall(screen_text, -1))
+    screen_clear()
+    assert(screen_text(0) == string.rep(" ", 80))
+    assert(screen_cells(24, 79, 1) == " \7")
+  )");
+}
+
+TEST_F(LuaHost, MemoryShortageRaisesRunTimeError) {
+  const std::size_t blocks = host::HostBlocksInUse();
+  ExpectPasses(R"(
+    assert(LT_ALLOC(1000) == 1)
+    set_memory_limit(100)
+    local ok, message = pcall(LT_ALLOC, 1000)
+    assert(not ok)
+    assert(message:find("5304", 1, true) and message:find("LT_ALLOC", 1, true), message)
+    local t, r = {1, 2}, ref("x")
+    assert(not pcall(LT_ALLOC, 1000, t, r))
+    assert(t[1] == 1 and #t == 2 and r.value == "x")
+    set_memory_limit(nil)
+    assert(LT_ALLOC(1000) == 1)                         -- the frame is usable again
+  )");
+  EXPECT_EQ(host::HostBlocksInUse(), blocks);
+  // Called from the script itself, the error names the script's line.
+  const ScriptResult r = Run("set_memory_limit(0)\nLT_ALLOC(1)\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find(".lua:2: LT_ALLOC: run-time error 5304"), std::string::npos) << r.err;
+  // The limit ends with the script.
+  EXPECT_NE(host::HostAllocBuffer(16), nullptr);
+}
+
+TEST_F(LuaHost, ArgumentsTheHostCannotTakeRaiseErrors) {
+  ExpectPasses(R"(
+    local ok, message = pcall(LT_INFO, 1, print)
+    assert(not ok and message:find("bad argument #2 to 'LT_INFO'", 1, true), message)
+    local t = {}
+    t[1] = t
+    ok, message = pcall(LT_INFO, t)
+    assert(not ok and message:find("nested too deeply"), message)
+    assert(not pcall(LT_INFO, io.stdout))   -- a userdata of another kind
+  )");
+}
+
+TEST_F(LuaHost, ScriptErrorReportsFileAndLineAndExitsWithOne) {
+  const ScriptResult r = Run("local x = 1\n\nerror('broken here')\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find(".lua:3: broken here"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("stack traceback"), std::string::npos) << r.err;
+
+  const ScriptResult syntax = Run("local = 1\n");
+  EXPECT_EQ(syntax.code, 1);
+  EXPECT_NE(syntax.err.find(".lua:1:"), std::string::npos) << syntax.err;
+
+  const ScriptResult table_error = Run("error({})\n");
+  EXPECT_EQ(table_error.code, 1);
+  EXPECT_NE(table_error.err.find("error object is a table value"), std::string::npos) << table_error.err;
+}
+
+TEST_F(LuaHost, UnreadableScriptFails) {
+  std::ostringstream err;
+  EXPECT_NE(RunScript("/nonexistent/dir/none.lua", {}, err), 0);
+  EXPECT_NE(err.str().find("cannot open /nonexistent/dir/none.lua"), std::string::npos) << err.str();
+}
+
+TEST_F(LuaHost, ExitCodesAndArguments) {
+  struct Case {
+    const char* source;
+    int code;
+  } cases[] = {
+      {"os.exit(3)", 3}, {"os.exit(false)", 1}, {"os.exit(true)", 0}, {"os.exit()", 0}, {"return 5", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run(c.source).code, c.code) << c.source;
+
+  const ScriptResult r = Run(R"(
+    assert(arg[0]:find("%.lua$") and arg[1] == "x" and arg[2] == "two words" and arg[3] == nil)
+    local a, b = ...
+    assert(select("#", ...) == 2 and a == "x" and b == "two words")
+    assert(string and table and math and io and os and coroutine and utf8)
+  )", {"x", "two words"});
+  EXPECT_EQ(r.code, 0) << r.err;
+}
+
+TEST_F(LuaHost, NativesWorkInsideCoroutines) {
+  ExpectPasses(R"(
+    local co = coroutine.wrap(function(a) LT_STORE(a, 1, 5); coroutine.yield(); LT_STORE(a, 2, 6) end)
+    local a = Array(2)
+    co(a); co()
+    assert(a[1] == 5 and a[2] == 6)
+  )");
+}
+
+}  // namespace
+}  // namespace bureau::app

@@ -1,0 +1,58 @@
+// Host memory: the limit, error 5304, and that nothing leaks when a call ends
+// with the error.
+#include <gtest/gtest.h>
+
+#include "support/native_call.h"
+
+namespace bureau::host {
+namespace {
+
+// Takes two buffers of HostParamInt(1) bytes each; the second may fail.
+void TestTwoBuffers() {
+  const auto size = static_cast<std::size_t>(HostParamLong(1));
+  HostBuffer first = HostAllocBuffer(size);
+  HostBuffer second = HostAllocBuffer(size);
+  first[0] = second[0] = 1;
+  HostReturnLogical(1);
+}
+
+const NativeEntry kMemoryNatives[] = {{"T_TWOBUF", TestTwoBuffers}};
+
+class HostMemory : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { AddExtraNatives(kMemoryNatives); }
+  void TearDown() override { HostSetMemoryLimit(std::nullopt); }
+};
+
+TEST_F(HostMemory, LimitRefusesBlocksThatWouldPassIt) {
+  HostSetMemoryLimit(100);
+  void* a = HostAlloc(60);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(HostAlloc(41), nullptr);
+  void* b = HostAlloc(40);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(HostMemoryInUse(), 100u);
+  HostFree(a);
+  HostFree(b);
+  HostFree(nullptr);
+  EXPECT_EQ(HostMemoryInUse(), 0u);
+  EXPECT_EQ(HostAlloc(static_cast<std::size_t>(-1)), nullptr);  // never wraps around the limit
+}
+
+TEST_F(HostMemory, AllocOrFailEndsTheCallWith5304AndLeaksNothing) {
+  const std::size_t blocks_before = HostBlocksInUse();
+  HostSetMemoryLimit(150);
+  try {
+    testing::CallFn("T_TWOBUF", {100});
+    FAIL() << "expected the run-time error";
+  } catch (const HostRuntimeError& e) {
+    EXPECT_EQ(e.code(), kErrorMemory);
+    EXPECT_NE(std::string(e.what()).find("5304"), std::string::npos);
+  }
+  EXPECT_EQ(HostBlocksInUse(), blocks_before);
+  EXPECT_TRUE(testing::CallFn("T_TWOBUF", {50}).logical());
+  EXPECT_EQ(HostBlocksInUse(), blocks_before);
+}
+
+}  // namespace
+}  // namespace bureau::host

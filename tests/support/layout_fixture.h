@@ -1,0 +1,89 @@
+// Line arrays and an editor context for the layout and format tests, built
+// without the editor's own set-up functions.
+#ifndef BUREAU_TESTS_SUPPORT_LAYOUT_FIXTURE_H_
+#define BUREAU_TESTS_SUPPORT_LAYOUT_FIXTURE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/context.h"
+#include "host/value.h"
+
+namespace bureau::testing {
+
+// The cells of a text, all with one attribute. In test texts \t is a tab,
+// \r a hard line end and \x04 the end-of-text mark.
+inline std::vector<editor::TextCell> CellsOf(std::string_view text, std::uint8_t attr = 0) {
+  std::vector<editor::TextCell> cells;
+  for (char c : text) cells.push_back({static_cast<std::uint8_t>(c), attr});
+  return cells;
+}
+
+// An editor context as a fresh start leaves it, made current for the life
+// of the object.
+struct ScopedEditor {
+  explicit ScopedEditor(int text_width, int line_capacity = 100) {
+    ctx.text_width = static_cast<std::uint8_t>(text_width);
+    ctx.line_capacity = static_cast<std::int16_t>(line_capacity);
+    ctx.delimiter_count = 10;
+    ctx.delimiters = {32, 44, 59, 46, 58, 33, 63, 13, 4, 9};
+    editor::SetCurrentEditor(&ctx);
+  }
+  ~ScopedEditor() { editor::SetCurrentEditor(nullptr); }
+  ScopedEditor(const ScopedEditor&) = delete;
+  ScopedEditor& operator=(const ScopedEditor&) = delete;
+  editor::EditorContext ctx;
+};
+
+// A stored line of the given cells, `display_len` set to the cell count and
+// no gaps counted (as text that has not been laid out yet).
+inline host::Value LineOf(const editor::EditorContext& ctx, const std::vector<editor::TextCell>& cells,
+                          std::uint8_t alignment = editor::kAlignLeft) {
+  editor::LineBuffer line;
+  line.cell_count() = static_cast<std::uint8_t>(cells.size());
+  line.display_len() = static_cast<std::uint8_t>(cells.size());
+  line.alignment() = alignment;
+  for (std::size_t k = 0; k < cells.size() && k < editor::kMaxCells; ++k) {
+    line.set_cell(static_cast<int>(k + 1), cells[k]);
+  }
+  return host::Value::Text(std::string(reinterpret_cast<const char*>(line.bytes.data()),
+                                       editor::LineStringSize(ctx)));
+}
+
+// A line array of the texts (each one line), followed by blank elements up
+// to line_capacity + 1.
+inline host::Value ArrayOf(const editor::EditorContext& ctx, const std::vector<std::string>& lines,
+                           std::uint8_t alignment = editor::kAlignLeft) {
+  host::Value array = host::Value::NewArray(0);
+  auto& items = array.array()->items;
+  for (const std::string& text : lines) items.push_back(LineOf(ctx, CellsOf(text), alignment));
+  while (items.size() < static_cast<std::size_t>(ctx.line_capacity) + 1) {
+    items.push_back(host::Value::Text(std::string(editor::LineStringSize(ctx), '\0')));
+  }
+  return array;
+}
+
+// The work copy of element `line` (from 1).
+inline editor::LineBuffer LineAt(const host::Value& array, int line) {
+  editor::LineBuffer out;
+  const host::Value& v = array.array()->items.at(static_cast<std::size_t>(line - 1));
+  const std::string& bytes = v.text();
+  for (std::size_t b = 0; b < bytes.size() && b < out.bytes.size(); ++b) {
+    out.bytes[b] = static_cast<std::uint8_t>(bytes[b]);
+  }
+  return out;
+}
+
+// The characters of element `line`.
+inline std::string TextAt(const host::Value& array, int line) {
+  const editor::LineBuffer l = LineAt(array, line);
+  std::string text;
+  for (int k = 1; k <= l.cell_count(); ++k) text += static_cast<char>(l.ch(k));
+  return text;
+}
+
+}  // namespace bureau::testing
+
+#endif  // BUREAU_TESTS_SUPPORT_LAYOUT_FIXTURE_H_
