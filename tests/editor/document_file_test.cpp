@@ -301,7 +301,7 @@ TEST(DocumentFile, RandomDocumentsRoundTripThroughEverySplitAndLimit) {
     const Bytes file = SaveAll(ed.ctx, source, 0);
     const int limits[] = {1, 100, 3 * (width + 1) + 8, 3 * (width + 1) + 9, 1000, 2500, 4096, 30000};
     for (int limit : limits) EXPECT_EQ(SaveAll(ed.ctx, source, limit), file) << "limit " << limit;
-    for (int limit = 0; limit < 4200; limit += 37) ASSERT_EQ(SaveAll(ed.ctx, source, limit), file);
+    for (int limit = 0; limit < 4200; limit += (doc < 2 ? 1 : 37)) ASSERT_EQ(SaveAll(ed.ctx, source, limit), file);
 
     for (std::size_t cut = 0; cut <= file.size() - kHeaderBytes; cut += (doc < 4 ? 1 : 13)) {
       SCOPED_TRACE(cut);

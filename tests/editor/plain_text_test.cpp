@@ -169,14 +169,16 @@ TEST(PlainText, FullChunkLeavesItsUnfinishedLine) {
   const int r = LoadText(ed.ctx, lines, {reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()});
   EXPECT_GT(r, 0);
   EXPECT_LE(r, 20);
-  // A CR in the last byte of a full chunk waits for its LF.
-  std::string crlf(4095, 'x');
-  for (std::size_t i = 10; i < crlf.size(); i += 11) crlf[i] = ' ';
-  crlf += "\r\nnext";
+  // A CR in the last byte of a full chunk waits for its LF: a line starts
+  // at 4,076 and holds 19 characters and the CR in byte 4,095.
+  std::string crlf;
+  for (int i = 0; i < 370; ++i) crlf += "xxxxxxxxx\r\n";
+  crlf += "xxxx\r\n" + std::string(19, 'y') + "\r\nnext";
+  ASSERT_EQ(crlf[4095], '\r');
   SetTransferLine(1);
   const std::vector<std::string> got = ImportAll(ed.ctx, lines, crlf);
   ASSERT_GE(got.size(), 2u);
-  EXPECT_EQ(got[got.size() - 2].back(), '\r');
+  EXPECT_EQ(got[got.size() - 2], std::string(19, 'y') + "\r");
   EXPECT_EQ(got.back(), "next\x04");
 }
 
