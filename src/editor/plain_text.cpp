@@ -54,7 +54,9 @@ int SaveText(const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t>
 int LoadText(const EditorContext& ctx, LineStore& lines, std::span<const std::uint8_t> chunk) {
   const std::size_t size = chunk.size();
   const bool more_follows = size == kTransferBufferBytes;
-  const std::size_t width = ctx.text_width;
+  // A width of 255 would offer 256 cells with the end-of-text mark, more
+  // than a line and an 8-bit count hold; lines are cut at 254 then.
+  const std::size_t width = std::min<std::size_t>(ctx.text_width, kMaxCells - 1);
   std::array<TextCell, kMaxCells + 1> cells;
   LineBuffer line;
   std::size_t r = 0;

@@ -84,6 +84,8 @@ TEST(PlainText, ImportAndExportEdgeCases) {
       {"paragraph of 100", 60, hundred,
        {hundred.substr(0, 60), hundred.substr(60) + "\x04"}, hundred.substr(0, 60) + "\r\n" + hundred.substr(60)},
       {"width without a break", 10, "abcdefghij", {"abcdefghij", "\x04"}, "abcdefghij\r\n"},
+      {"width 255", 255, std::string(300, 'w'), {std::string(254, 'w'), std::string(46, 'w') + "\x04"},
+       std::string(254, 'w') + "\r\n" + std::string(46, 'w')},
       {"hyphen", 10, "abcd-efghijk", {"abcd-", "efghijk\x04"}, "abcd-\r\nefghijk"},
   };
   for (const Case& c : cases) {
