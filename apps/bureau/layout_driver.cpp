@@ -55,19 +55,25 @@ void LayoutDriver::AfterTyping() {
 
 void LayoutDriver::PushCarry(int k) {
   while (true) {
-    const int result = Call(form_next_, {k});
+    // Past the last line (a text without its end-of-text mark) the carry is
+    // placed as at the end of a paragraph rather than in blank elements.
+    const int result = k > Editor().line_count ? 1 : Call(form_next_, {k});
     if (result == -2) {
       ++k;
     } else if (result == 1) {
-      // The carry ends a paragraph: it becomes a line of its own, or several
-      // when more than one line's worth waits.
-      InsertLine(k);
-      while (Call(form_last_, {k}) == 1) InsertLine(++k);
+      PlaceCarry(k);
       return;
     } else {
       return;
     }
   }
+}
+
+void LayoutDriver::PlaceCarry(int k) {
+  // The carry becomes a line of its own, or several when more than one
+  // line's worth waits.
+  InsertLine(k);
+  while (Call(form_last_, {k}) == 1) InsertLine(++k);
 }
 
 void LayoutDriver::AfterDeletion(int line) {
@@ -94,6 +100,12 @@ void LayoutDriver::LayOutRange(int first, int last) {
   bool inserted = false;        // line k is an empty line the driver inserted
   bool pending = false;         // the carry goes on into the next line
   while (left > 0 || pending) {
+    if (!inserted && k > Editor().line_count) {
+      // The text ran out (it lacks its end-of-text mark): whatever waits
+      // becomes the last lines.
+      if (Editor().carry_count > 0) PlaceCarry(k);
+      return;
+    }
     if (!inserted) --left;
     const int result = Call(form_tex_, {k});
     if (result == -1) {

@@ -59,6 +59,8 @@ class LayoutDriver {
 
   // Hands the carry to the following lines from line k on.
   void PushCarry(int k);
+  // Inserts line k and makes the carry that line (and further ones).
+  void PlaceCarry(int k);
 
   // A blank element becomes line `at`; the lines from `at` on move down.
   void InsertLine(int at);

@@ -13,6 +13,7 @@ namespace {
 // not laid out yet) is stored with all of them, so that changing its format
 // loses none of its text.
 void StoreFormatted(const EditorContext& ctx, int line, const LineBuffer& work) {
+  if (line < 1) return;  // element 0 would be the line array itself
   const std::size_t needed = LineBuffer::CellOffset(work.cell_count()) + 2;
   const std::size_t length = std::max(LineStringSize(ctx), std::min(needed, kLineBufferBytes));
   host::HostStoreText(work.bytes.data(), length, 1, line);
@@ -54,7 +55,7 @@ void SetAlignment(const EditorContext& ctx, int line, std::uint8_t alignment) {
 
 void RestoreAlignment(const EditorContext& ctx, int first, int last) {
   LineBuffer work;
-  for (int line = first; line <= last; ++line) {
+  for (int line = std::max(first, 1); line <= last; ++line) {
     LoadLine(line, work);
     work.alignment() = work.saved_alignment();
     StoreFormatted(ctx, line, work);

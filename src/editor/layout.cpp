@@ -70,7 +70,6 @@ void FitLineInPlace(const EditorContext& ctx, LineBuffer& line, std::uint8_t ali
   line.gap_count() = spaces;
 }
 
-
 // ------------------------------------------------------------ the carry
 
 namespace {
@@ -82,6 +81,12 @@ TextCell* CarryCells(EditorContext& ctx) { return &ctx.carry_cells[1]; }
 // that they fit.
 void CarryAppend(EditorContext& ctx, const LineBuffer& line, int from, int to) {
   for (int k = from; k <= to; ++k) ctx.carry_cells[++ctx.carry_count] = line.cell(k);
+}
+
+// Brings a carry count that no layout step could have left back into the
+// buffer's range, so that no step reads or writes outside it.
+void ClampCarry(EditorContext& ctx) {
+  ctx.carry_count = static_cast<std::int16_t>(std::clamp<int>(ctx.carry_count, 0, kCarryLimit));
 }
 
 // Room left in the carry.
@@ -169,6 +174,8 @@ int CountLayoutLines(EditorContext& ctx, int first, int last) {
 // --------------------------------------------------------- laying out
 
 int FormText(EditorContext& ctx, int k) {
+  if (k < 1) return 0;  // line 0 would be the array itself
+  ClampCarry(ctx);
   const int width = LayoutWidth(ctx);
   LineBuffer line;
   LoadLine(k, line);
@@ -226,6 +233,7 @@ int FormStart(EditorContext& ctx) {
 
 int FormFirst(EditorContext& ctx) {
   const int cursor = ctx.cursor_line;
+  if (cursor < 1) return 0;
   ctx.redraw_from = static_cast<std::int16_t>(cursor);
   LineBuffer line;
   LoadLine(cursor, line);
@@ -233,14 +241,16 @@ int FormFirst(EditorContext& ctx) {
   const int old_display = line.display_len();
   FitLineInPlace(ctx, line, line.alignment());
   StoreLine(ctx, cursor, line);
-  ctx.carry_alignment = line.alignment();
-  ctx.carry_count = 0;
   if (line.cell_count() < old_count) {
+    ctx.carry_count = 0;
+    ctx.carry_alignment = line.alignment();
     CarryAppend(ctx, line, line.cell_count() + 1, old_count);
     return cursor + 1;
   }
   if (line.display_len() < old_display) {
     // Narrower than when it was laid out: text from below may fit now.
+    ctx.carry_count = 0;
+    ctx.carry_alignment = line.alignment();
     CarryAppend(ctx, line, 1, line.cell_count());
     return -cursor;
   }
@@ -249,6 +259,8 @@ int FormFirst(EditorContext& ctx) {
 }
 
 int FormNext(EditorContext& ctx, int k) {
+  if (k < 1) return 0;
+  ClampCarry(ctx);
   if (CarryEndsParagraph(ctx)) return 1;
   LineBuffer line;
   LoadLine(k, line);
@@ -265,6 +277,8 @@ int FormNext(EditorContext& ctx, int k) {
 }
 
 int FormLast(EditorContext& ctx, int k) {
+  if (k < 1) return 0;
+  ClampCarry(ctx);
   LineBuffer line;
   LoadLine(k, line);
   // The line continues the paragraph of the line before it; when that line

@@ -1,6 +1,8 @@
 // The one table of native functions. Each room adds its rows in its own
 // section; the C++ functions live in the room's files.
 #include "host/function_table.h"
+#include "screen/region_file.h"
+#include "screen/window_stack.h"
 
 #include "devices/drive.h"
 #include "devices/serial_port.h"
@@ -84,6 +86,14 @@ const std::vector<NativeEntry> kNatives = {
     {"C_PRN_COPY", editor::NativePrintCopy},
 
     // ---- screen: window stack, region files
+    {"WOPEN", screen::NativeWOpen},
+    {"WCLOSE", screen::NativeWClose},
+    {"WSELECT", screen::NativeWSelect},
+    {"_WOFFMAX", screen::NativeWOffMax},
+    {"WMOVE", screen::NativeWMove},
+    {"WACLOSE", screen::NativeWAClose},
+    {"SCRWRITE", screen::NativeScrWrite},
+    {"SCRREAD", screen::NativeScrRead},
 
     // ---- calendar: day numbers, holidays, week numbers
     {"JUL_DATUM", calendar::NativeJulDatum},

@@ -1,8 +1,80 @@
+// The emulated time-of-day service, interrupt 1Ah.
+//
+// Function 0 (AH = 0) reads the tick counter: CX the high word, DX the low
+// word, AL 1 when midnight has passed since the last reading (the flag is
+// cleared by being read) and 0 otherwise. Other functions are not emulated
+// and fail with the carry flag.
+#include <optional>
+
 #include "platform/interrupts.h"
+#include "platform/tick_clock.h"
 
 namespace bureau::platform {
+namespace {
 
-// Not emulated yet: every call fails with the carry flag.
-bool ClockBiosService(InterruptRegisters&) { return true; }
+TickClock* installed_clock = nullptr;
+// The day of the last reading; none right after a clock was installed.
+std::optional<std::uint64_t> last_read_day;
+
+SteadyTickClock& ProcessClock() {
+  static SteadyTickClock* clock = new SteadyTickClock();
+  return *clock;
+}
+
+constexpr std::uint64_t kSecondsPerDay = 86400;
+
+}  // namespace
+
+SteadyTickClock::SteadyTickClock() : start_(std::chrono::steady_clock::now()) {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
+  const auto of_day = static_cast<std::uint64_t>(seconds) % kSecondsPerDay;  // [0, 86399]
+  start_ticks_ = of_day * kTicksPerDay / kSecondsPerDay;
+}
+
+std::uint64_t SteadyTickClock::ElapsedTicks() {
+  const auto elapsed = std::chrono::steady_clock::now() - start_;
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+  // Ticks = seconds * kTicksPerDay / 86400, taken day by day so that the
+  // product stays far inside 64 bits.
+  constexpr std::uint64_t kNanosPerDay = kSecondsPerDay * 1000000000;
+  const auto total = static_cast<std::uint64_t>(ns);
+  const std::uint64_t days = total / kNanosPerDay;
+  const std::uint64_t rest = total % kNanosPerDay;  // [0, 8.64e13)
+  // kTicksPerDay / kNanosPerDay reduces to 19663 / 1.08e12.
+  static_assert(kTicksPerDay * 1080000000000 == 19663 * kNanosPerDay);
+  const std::uint64_t ticks = days * kTicksPerDay + rest * 19663 / 1080000000000;
+  return start_ticks_ + ticks;
+}
+
+std::uint64_t SimulatedTickClock::ElapsedTicks() {
+  ++reads_;
+  const std::uint64_t now = now_;
+  now_ += step_;
+  return now;
+}
+
+TickClock* SetTickClock(TickClock* clock) {
+  TickClock* old = installed_clock;
+  installed_clock = clock;
+  last_read_day.reset();
+  return old;
+}
+
+TickClock& ActiveTickClock() {
+  return installed_clock != nullptr ? *installed_clock : ProcessClock();
+}
+
+bool ClockBiosService(InterruptRegisters& regs) {
+  if (regs.ah() != 0) return true;
+  const std::uint64_t elapsed = ActiveTickClock().ElapsedTicks();
+  const std::uint64_t day = elapsed / kTicksPerDay;
+  const auto ticks = static_cast<std::uint32_t>(elapsed % kTicksPerDay);  // [0, 0x1800AF]
+  regs.cx = static_cast<std::uint16_t>(ticks >> 16);
+  regs.dx = static_cast<std::uint16_t>(ticks & 0xFFFF);
+  regs.set_al(last_read_day.has_value() && *last_read_day != day ? 1 : 0);
+  last_read_day = day;
+  return false;
+}
 
 }  // namespace bureau::platform

@@ -99,5 +99,17 @@ TEST(NewForF, MarksTheCursorCellAndSearchesFromLineOne) {
   EXPECT_EQ(ed.ctx.cursor_attr, 2);
 }
 
+TEST(NewAttr, LineZeroLeavesTheLineArrayAlone) {
+  ScopedEditor ed(20);
+  host::Value doc = ArrayOf(ed.ctx, {"ab\x04"});
+  CallFn("C_NEW_ATTR", {Arg::Ref(doc), 1, 0, 1, 5});
+  CallFn("C_NEW_FORN", {Arg::Ref(doc), 2, 0});
+  CallFn("C_OLD_FORM", {Arg::Ref(doc), 0, 1});
+  ed.ctx.cursor_line = 0;
+  CallFn("C_NEW_FORF", {Arg::Ref(doc)});
+  ASSERT_TRUE(doc.IsArray());
+  EXPECT_EQ(testing::TextAt(doc, 1), "ab\x04");
+}
+
 }  // namespace
 }  // namespace bureau::editor

@@ -267,5 +267,40 @@ TEST(FormLast, PlacesTheCarryAndHandsOnWhatDoesNotFit) {
   EXPECT_EQ(LineAt(ended, 2).alignment(), kAlignRight);
 }
 
+TEST(FormNext, PlacesAnOverfullCarryBeforeTheLine) {
+  // Not possible on laid-out text: the line does not fit behind the carry.
+  ScopedEditor ed(254);
+  host::Value doc = ArrayOf(ed.ctx, {std::string(100, 'n') + "\x04"});
+  FillCarry(ed.ctx, std::string(700, 'c'));
+  EXPECT_EQ(AsInt(CallFn("C_FORM_L_N", {Arg::Ref(doc), 1})), 1);
+  EXPECT_EQ(ed.ctx.carry_count, 700);
+  EXPECT_EQ(TextAt(doc, 1), std::string(100, 'n') + "\x04");
+}
+
+TEST(FormText, NeverWritesPastTheCarry) {
+  // A caller that ignores result 1 and goes on with full lines.
+  ScopedEditor ed(254);
+  host::Value doc = ArrayOf(ed.ctx, {std::string(255, 'a'), std::string(255, 'b'), std::string(255, 'c')});
+  FillCarry(ed.ctx, std::string(600, 'z'));
+  for (int k = 1; k <= 3; ++k) {
+    CallFn("C_FORM_TEX", {Arg::Ref(doc), k});
+    EXPECT_LE(ed.ctx.carry_count, kCarryLimit);
+  }
+}
+
+TEST(FormText, LineZeroLeavesTheLineArrayAlone) {
+  ScopedEditor ed(20);
+  host::Value doc = ArrayOf(ed.ctx, {"ab\x04"});
+  FillCarry(ed.ctx, "xy\r");
+  for (const char* name : {"C_FORM_TEX", "C_FORM_L_N", "C_FORM_L_L"}) {
+    CallFn(name, {Arg::Ref(doc), 0});
+    ASSERT_TRUE(doc.IsArray()) << name;
+  }
+  ed.ctx.cursor_line = 0;
+  CallFn("C_FORM_L_F", {Arg::Ref(doc)});
+  EXPECT_TRUE(doc.IsArray());
+  EXPECT_EQ(CarryText(ed.ctx), "xy\r");
+}
+
 }  // namespace
 }  // namespace bureau::editor

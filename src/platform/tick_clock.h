@@ -1,0 +1,82 @@
+// The time source behind the emulated BIOS tick counter.
+//
+// The time-of-day service of interrupt 1Ah counts timer ticks since midnight,
+// 1,573,040 of them a day (about 18.2 a second). Where those ticks come from
+// is one narrow interface: the running program uses the system's monotonic
+// clock, tests install a simulated clock that they set, advance or let step
+// on every reading, so that nothing that waits for ticks ever sleeps.
+#ifndef BUREAU_PLATFORM_TICK_CLOCK_H_
+#define BUREAU_PLATFORM_TICK_CLOCK_H_
+
+#include <chrono>
+#include <cstdint>
+
+namespace bureau::platform {
+
+// Ticks in one day; the counter goes back to 0 when it reaches this.
+inline constexpr std::uint32_t kTicksPerDay = 0x1800B0;
+
+// A source of ticks that never runs backwards.
+class TickClock {
+ public:
+  virtual ~TickClock() = default;
+  // Ticks since midnight of some first day: the count of the day is
+  // ticks / kTicksPerDay, the tick counter ticks % kTicksPerDay.
+  virtual std::uint64_t ElapsedTicks() = 0;
+};
+
+// Ticks from the system's monotonic clock, starting at the time of day (UTC)
+// at which the clock was made.
+class SteadyTickClock : public TickClock {
+ public:
+  SteadyTickClock();
+  std::uint64_t ElapsedTicks() override;
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+  std::uint64_t start_ticks_;
+};
+
+// A clock that moves only when told: Set and Advance move it, and every
+// reading moves it on by `step` ticks afterwards (0 by default: it stands
+// still), so that a loop waiting for the next tick ends without sleeping.
+class SimulatedTickClock : public TickClock {
+ public:
+  explicit SimulatedTickClock(std::uint64_t start = 0, std::uint64_t step = 0)
+      : now_(start), step_(step) {}
+  std::uint64_t ElapsedTicks() override;
+
+  void Set(std::uint64_t ticks) { now_ = ticks; }
+  void Advance(std::uint64_t ticks) { now_ += ticks; }
+  void set_step(std::uint64_t step) { step_ = step; }
+  // Readings taken so far.
+  std::uint64_t reads() const { return reads_; }
+
+ private:
+  std::uint64_t now_;
+  std::uint64_t step_;
+  std::uint64_t reads_ = 0;
+};
+
+// Installs the clock the tick service reads and returns the one it replaces;
+// null goes back to the process's SteadyTickClock. The caller keeps the
+// clock alive while it is installed. Installing a clock forgets the day of
+// the last reading, so the next reading reports no midnight.
+TickClock* SetTickClock(TickClock* clock);
+TickClock& ActiveTickClock();
+
+// Installs a clock for the life of a scope and puts the old one back after.
+class ScopedTickClock {
+ public:
+  explicit ScopedTickClock(TickClock* clock) : old_(SetTickClock(clock)) {}
+  ~ScopedTickClock() { SetTickClock(old_); }
+  ScopedTickClock(const ScopedTickClock&) = delete;
+  ScopedTickClock& operator=(const ScopedTickClock&) = delete;
+
+ private:
+  TickClock* old_;
+};
+
+}  // namespace bureau::platform
+
+#endif  // BUREAU_PLATFORM_TICK_CLOCK_H_

@@ -1,0 +1,55 @@
+// The emulated time-of-day service over a simulated clock.
+#include <gtest/gtest.h>
+
+#include "platform/interrupts.h"
+#include "platform/tick_clock.h"
+
+namespace bureau::platform {
+namespace {
+
+InterruptRegisters ReadCounter(int& carry) {
+  InterruptRegisters regs;
+  regs.ax = 0x0000;
+  carry = CallInterrupt(0x1A, regs);
+  return regs;
+}
+
+TEST(ClockBios, CounterSplitsIntoCxDxAndFlagsMidnightOnce) {
+  SimulatedTickClock clock(kTicksPerDay - 1);
+  ScopedTickClock scope(&clock);
+  int carry = 0;
+  InterruptRegisters regs = ReadCounter(carry);
+  EXPECT_EQ(carry, 0);
+  EXPECT_EQ(regs.cx, 0x0018);
+  EXPECT_EQ(regs.dx, 0x00AF);
+  EXPECT_EQ(regs.al(), 0);
+
+  clock.Advance(3);  // past midnight: the counter starts again from 0
+  regs = ReadCounter(carry);
+  EXPECT_EQ((regs.cx << 16) | regs.dx, 2);
+  EXPECT_EQ(regs.al(), 1);
+  regs = ReadCounter(carry);  // the flag is cleared by being read
+  EXPECT_EQ(regs.al(), 0);
+
+  clock.Set(5 * kTicksPerDay + 0x12345);
+  regs = ReadCounter(carry);
+  EXPECT_EQ(regs.cx, 0x0001);
+  EXPECT_EQ(regs.dx, 0x2345);
+  EXPECT_EQ(regs.al(), 1);
+}
+
+TEST(ClockBios, OtherFunctionsSetCarry) {
+  InterruptRegisters regs;
+  regs.ax = 0x0100;
+  EXPECT_EQ(CallInterrupt(0x1A, regs), -1);
+}
+
+TEST(ClockBios, SteadyClockStartsWithinTheDayAndNeverRunsBack) {
+  SteadyTickClock clock;
+  const std::uint64_t first = clock.ElapsedTicks();
+  EXPECT_LT(first, kTicksPerDay + 1);
+  EXPECT_GE(clock.ElapsedTicks(), first);
+}
+
+}  // namespace
+}  // namespace bureau::platform
