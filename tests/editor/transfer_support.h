@@ -112,7 +112,7 @@ inline LineBuffer GetLine(const host::Value& array, int line) {
 }
 
 // A random document line of up to text_width + 1 cells: any character but
-// the end-of-text mark, attributes 0-127 with 26 often, any alignment, bytes
+// the end-of-text mark, attributes 0-254 with 26 often, any alignment, bytes
 // 5-7 random (never 255, which the file cannot keep in the masked parts).
 inline LineBuffer RandomLine(std::mt19937& rng, int text_width) {
   auto byte = [&](int lo, int hi) { return static_cast<std::uint8_t>(std::uniform_int_distribution<int>(lo, hi)(rng)); };
@@ -128,7 +128,7 @@ inline LineBuffer RandomLine(std::mt19937& rng, int text_width) {
     std::uint8_t ch = byte(0, 255);
     if (ch == kEndOfText) ch = 26;
     line.ch(k) = ch;
-    if (byte(0, 3) == 0) attr = byte(0, 4) == 0 ? 26 : byte(0, 127);
+    if (byte(0, 3) == 0) attr = byte(0, 4) == 0 ? 26 : byte(0, 254);
     line.attr(k) = attr;
   }
   return line;
