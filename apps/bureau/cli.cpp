@@ -7,6 +7,7 @@
 
 #include "bureau/arguments.h"
 #include "bureau/lua_host.h"
+#include "bureau/transfer_commands.h"
 #include "host/call_frame.h"
 #include "host/function_table.h"
 #include "host/host.h"
@@ -22,6 +23,8 @@ constexpr const char* kUsage =
     "  call --batch [--typed]         call functions named on standard input, one per line\n"
     "  run SCRIPT.lua [ARG...]        run a Lua script with the native functions\n"
     "  list                           print every native function's name\n"
+    "  convert --to-text|--to-doc IN OUT   convert between document files and plain text\n"
+    "  print DOC --codes FILE         write the printer byte stream of a document\n"
     "\n"
     "'bureau <command> --help' tells more about a command.\n";
 
@@ -205,11 +208,15 @@ int RunCli(int argc, char** argv, std::istream& in, std::ostream& out, std::ostr
     if (!args.empty() && args[0] == "call") out << kCallHelp;
     else if (!args.empty() && args[0] == "run") out << kRunHelp;
     else if (!args.empty() && args[0] == "list") out << kListHelp;
+    else if (!args.empty() && args[0] == "convert") out << kConvertHelp;
+    else if (!args.empty() && args[0] == "print") out << kPrintHelp;
     else out << kUsage;
     return kExitOk;
   }
   if (command == "call") return RunCall(args, in, out, err);
   if (command == "run") return RunRun(args, out, err);
+  if (command == "convert") return RunConvert(args, in, out, err);
+  if (command == "print") return RunPrint(args, in, out, err);
   if (command == "list") {
     if (!args.empty() && IsHelp(args[0])) {
       out << kListHelp;

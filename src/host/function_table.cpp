@@ -6,6 +6,9 @@
 
 #include "devices/drive.h"
 #include "devices/serial_port.h"
+#include "editor/document_file.h"
+#include "editor/plain_text.h"
+#include "editor/printing.h"
 
 #include <string>
 #include <unordered_map>
@@ -71,6 +74,16 @@ const std::vector<NativeEntry> kNatives = {
     {"C_OLD_FORM", editor::NativeOldForm},
 
     // ---- editor: document file, plain text, printing
+    {"C_SAVE_HEA", editor::NativeSaveHeader},
+    {"C_LOAD_HEA", editor::NativeLoadHeader},
+    {"C_SAVE_CW", editor::NativeSaveRecords},
+    {"C_LOAD_CW", editor::NativeLoadRecords},
+    {"C_LOAD_INI", editor::NativeFinishLoad},
+    {"C_SAVE_ASC", editor::NativeSaveText},
+    {"C_LOAD_ASC", editor::NativeLoadText},
+    {"CW_PRN_INI", editor::NativePrinterSetup},
+    {"CW_PRN_STA", editor::NativePrintStart},
+    {"C_PRN_COPY", editor::NativePrintCopy},
 
     // ---- screen: window stack, region files
     {"WOPEN", screen::NativeWOpen},

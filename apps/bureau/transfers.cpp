@@ -1,0 +1,386 @@
+// The transfer loops on the caller's side: chunks in, pieces out, results
+// checked, module state left clean.
+#include "bureau/transfers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <istream>
+#include <ostream>
+
+#include "bureau/cp437.h"
+#include "host/call_frame.h"
+#include "host/function_table.h"
+
+namespace bureau::app {
+namespace {
+
+using host::Value;
+
+constexpr std::size_t kChunk = 4096;
+constexpr std::size_t kHeader = 44;
+constexpr int kPrinterCodeBytes = 16;
+
+// Calls native functions by name on one reused frame.
+class Natives {
+ public:
+  // Calls `name` with the arguments (pointers are passed by reference) and
+  // returns its result; NIL, with `missing` set, when there is no such
+  // function.
+  template <typename... Args>
+  Value Call(std::string_view name, Args&&... args) {
+    const host::NativeEntry* entry = host::FindNative(name);
+    if (entry == nullptr) {
+      missing = std::string(name);
+      return Value();
+    }
+    frame_.Clear();
+    (Add(std::forward<Args>(args)), ...);
+    Value result = host::CallNative(entry->function, frame_);
+    frame_.Clear();
+    return result;
+  }
+  int CallInt(std::string_view name, auto&&... args) {
+    const Value v = Call(name, std::forward<decltype(args)>(args)...);
+    return v.IsNumber() ? static_cast<int>(v.number().AsReal()) : 0;
+  }
+  std::string missing;
+
+ private:
+  void Add(Value* ref) { frame_.AddReference(ref); }
+  void Add(const Value& v) { frame_.AddValue(v); }
+  void Add(int v) { frame_.AddValue(Value::Integer(v)); }
+  host::CallFrame frame_;
+};
+
+bool Missing(const Natives& natives, std::string& error) {
+  if (natives.missing.empty()) return false;
+  error = "the native function " + natives.missing + " is not available";
+  return true;
+}
+
+// Fills `buffer` from `have` on up to `want` bytes; returns the bytes now in
+// it. `ended` tells whether the source is used up.
+std::size_t Fill(ByteSource& in, std::string& buffer, std::size_t have, std::size_t want, bool& ended) {
+  while (have < want) {
+    const std::size_t got = in.Read(buffer.data() + have, want - have);
+    if (got == 0) {
+      ended = true;
+      break;
+    }
+    have += got;
+  }
+  return have;
+}
+
+bool SourceFailed(const ByteSource& in, std::string& error) {
+  error = in.error();
+  return !error.empty();
+}
+
+// Moves the last `keep` of the `have` bytes to the front.
+void KeepTail(std::string& buffer, std::size_t have, std::size_t keep) {
+  std::memmove(buffer.data(), buffer.data() + (have - keep), keep);
+}
+
+// Saves with `name` until it returns 0, writing each piece.
+bool SavePieces(Natives& natives, std::string_view name, Value& lines, ByteSink& out, std::string& error) {
+  Value buffer = Value::Text(std::string(kChunk, '\0'));
+  for (;;) {
+    const int n = natives.CallInt(name, lines, &buffer, static_cast<int>(kChunk));
+    if (Missing(natives, error)) return false;
+    if (n <= 0) return true;
+    if (!out.Write(buffer.text().data(), static_cast<std::size_t>(n))) {
+      error = "cannot write the output";
+      return false;
+    }
+  }
+}
+
+// Decodes the escapes of a code value: \e, \r, \n, \t, \f, \0, \\, \xHH.
+bool DecodeCode(std::string_view value, std::string& code, std::string& why) {
+  code.clear();
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    char c = value[i];
+    if (c == '\\') {
+      if (++i == value.size()) return why = "a lone backslash at the end", false;
+      switch (value[i]) {
+        case 'e': c = 27; break;
+        case 'r': c = 13; break;
+        case 'n': c = 10; break;
+        case 't': c = 9; break;
+        case 'f': c = 12; break;
+        case '0': c = 0; break;
+        case '\\': c = '\\'; break;
+        case 'x': {
+          unsigned v = 0;
+          const char* first = value.data() + i + 1;
+          const char* last = value.data() + std::min(value.size(), i + 3);
+          if (std::from_chars(first, last, v, 16).ptr != last || last - first != 2) {
+            return why = "\\x needs two hex digits", false;
+          }
+          if (v == 255) return why = "the byte 255 cannot be sent (write \\0 for a 0)", false;
+          c = static_cast<char>(v);
+          i += 2;
+          break;
+        }
+        default: return why = std::string("unknown escape \\") + value[i], false;
+      }
+    }
+    code += c;
+  }
+  if (code.size() > kPrinterCodeBytes) return why = "a code holds at most 16 bytes", false;
+  return true;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// The code slot a key names: 0 job, k + 1 attribute bit k; -1 for none.
+int CodeSlot(std::string_view key, bool& on) {
+  static constexpr std::array<std::string_view, 8> kNames = {"", "bold", "underline", "attr2",
+                                                             "attr3", "attr4", "attr5", "attr6"};
+  if (key == "start" || key == "end") {
+    on = key == "start";
+    return 0;
+  }
+  for (std::size_t k = 1; k < kNames.size(); ++k) {
+    const std::string_view name = kNames[k];
+    if (key.size() > name.size() && key.substr(0, name.size()) == name) {
+      const std::string_view rest = key.substr(name.size());
+      if (rest == "_on" || rest == "_off") {
+        on = rest == "_on";
+        return static_cast<int>(k);
+      }
+    }
+  }
+  return -1;
+}
+
+int* LayoutField(PrintSetup& setup, std::string_view key) {
+  if (key == "page_length") return &setup.page_length;
+  if (key == "top_margin") return &setup.top_margin;
+  if (key == "left_margin") return &setup.left_margin;
+  if (key == "bottom_margin") return &setup.bottom_margin;
+  return nullptr;
+}
+
+// The code as a code field holds it: a 0 to send is written as 255.
+Value CodeField(const std::string& code) {
+  std::string field = code;
+  std::replace(field.begin(), field.end(), '\0', '\xff');
+  return Value::Text(field);
+}
+
+}  // namespace
+
+std::size_t StreamSource::Read(char* out, std::size_t count) {
+  in_.read(out, static_cast<std::streamsize>(count));
+  return static_cast<std::size_t>(in_.gcount());
+}
+
+std::string StreamSource::error() const { return in_.bad() ? "cannot read the input" : ""; }
+
+bool StreamSink::Write(const char* bytes, std::size_t count) {
+  out_.write(bytes, static_cast<std::streamsize>(count));
+  return static_cast<bool>(out_);
+}
+
+std::size_t Utf8Source::Read(char* out, std::size_t count) {
+  while (pending_.empty() && !done_ && error_.empty()) {
+    std::string raw = partial_;
+    partial_.clear();
+    const std::size_t have = raw.size();
+    raw.resize(have + kChunk);
+    const std::size_t got = utf8_.Read(raw.data() + have, kChunk);
+    raw.resize(have + got);
+    if (got == 0) done_ = true;
+    // Hold back the start of a character that the read cut.
+    std::size_t cut = raw.size();
+    for (std::size_t back = 1; !done_ && back <= 3 && back <= raw.size(); ++back) {
+      const unsigned char b = static_cast<unsigned char>(raw[raw.size() - back]);
+      if ((b & 0xC0) == 0x80) continue;
+      const std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+      if (len > back) cut = raw.size() - back;
+      break;
+    }
+    partial_ = raw.substr(cut);
+    auto converted = Cp437FromUtf8(std::string_view(raw).substr(0, cut));
+    if (!converted) {
+      error_ = "the input is not UTF-8, or holds a character code page 437 lacks";
+      return 0;
+    }
+    pending_ = std::move(*converted);
+    if (done_ && !partial_.empty()) error_ = "the input ends inside a UTF-8 character";
+  }
+  const std::size_t n = std::min(count, pending_.size());
+  std::memcpy(out, pending_.data(), n);
+  pending_.erase(0, n);
+  return n;
+}
+
+std::string Utf8Source::error() const { return error_.empty() ? utf8_.error() : error_; }
+
+bool Utf8Sink::Write(const char* bytes, std::size_t count) {
+  const std::string utf8 = Utf8FromCp437(std::string_view(bytes, count));
+  return utf8_.Write(utf8.data(), utf8.size());
+}
+
+EditorSession::EditorSession(int text_width, int capacity) {
+  const std::size_t line_size = (static_cast<std::size_t>(text_width) + 5) * 2;
+  lines_ = Value::NewArray(static_cast<std::size_t>(capacity) + 1);
+  for (Value& v : lines_.array()->items) v = Value::Text(std::string(line_size, '\0'));
+  Natives natives;
+  const int ok = natives.CallInt("C_INIT", lines_, 0, 0, 24, 79, capacity, text_width, 0);
+  if (Missing(natives, error_)) return;
+  if (ok != 1) error_ = "not enough memory for the editor";
+}
+
+EditorSession::~EditorSession() {
+  if (ok()) Natives().Call("C_CLOSE");
+}
+
+bool SaveDocument(Value& lines, ByteSink& out, std::string& error) {
+  Natives natives;
+  Value header = Value::Text(std::string(kHeader + 1, '\0'));
+  const int n = natives.CallInt("C_SAVE_HEA", &header);
+  if (Missing(natives, error)) return false;
+  if (n != static_cast<int>(kHeader) || !out.Write(header.text().data(), kHeader)) {
+    error = "cannot write the output";
+    return false;
+  }
+  return SavePieces(natives, "C_SAVE_CW", lines, out, error);
+}
+
+bool LoadDocument(Value& lines, ByteSource& in, std::string& error) {
+  Natives natives;
+  std::string buffer(kChunk, '\0');
+  bool ended = false;
+  if (Fill(in, buffer, 0, kHeader, ended) < kHeader) {
+    if (!SourceFailed(in, error)) error = "not a document file (shorter than its header)";
+    return false;
+  }
+  int r = natives.CallInt("C_LOAD_HEA", Value::Text(buffer.substr(0, kHeader)));
+  if (r < 0) r = natives.CallInt("C_LOAD_HEA", Value::Text(buffer.substr(0, kHeader)));
+  if (Missing(natives, error)) return false;
+  if (r != static_cast<int>(kHeader)) {
+    error = "not a document file";
+    return false;
+  }
+  Value chunk = Value::Text(std::move(buffer));
+  std::size_t have = 0;
+  for (;;) {
+    have = Fill(in, chunk.text(), have, kChunk, ended);
+    if (SourceFailed(in, error)) break;
+    if (have == 0) break;
+    r = natives.CallInt("C_LOAD_CW", lines, &chunk, static_cast<int>(have));
+    if (r < 0) {
+      error = "the document has more lines than the editor holds";
+      return false;
+    }
+    if (ended && r > 0) {
+      error = "the file ends inside a line record (damaged or cut short)";
+      break;
+    }
+    KeepTail(chunk.text(), have, static_cast<std::size_t>(r));
+    have = static_cast<std::size_t>(r);
+  }
+  natives.Call("C_LOAD_INI");
+  return error.empty();
+}
+
+bool ExportText(Value& lines, ByteSink& out, std::string& error) {
+  Natives natives;
+  return SavePieces(natives, "C_SAVE_ASC", lines, out, error);
+}
+
+bool ImportText(Value& lines, ByteSource& in, std::string& error) {
+  Natives natives;
+  Value chunk = Value::Text(std::string(kChunk, '\0'));
+  std::size_t have = 0;
+  bool ended = false;
+  for (;;) {
+    have = Fill(in, chunk.text(), have, kChunk, ended);
+    if (SourceFailed(in, error)) break;
+    // A full chunk is taken to be followed by more; a shorter one is the last.
+    const int r = natives.CallInt("C_LOAD_ASC", lines, &chunk, static_cast<int>(have));
+    if (Missing(natives, error)) return false;
+    if (r < 0) {
+      error = "the text needs more lines than the editor holds";
+      return false;
+    }
+    if (have < kChunk) break;
+    KeepTail(chunk.text(), have, static_cast<std::size_t>(r));
+    have = static_cast<std::size_t>(r);
+  }
+  natives.Call("C_LOAD_INI");
+  return error.empty();
+}
+
+bool ParsePrintSetup(std::string_view text, PrintSetup& setup, std::string& error) {
+  int number = 0;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = Trim(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
+    ++number;
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t eq = line.find('=');
+    const std::string where = "line " + std::to_string(number) + ": ";
+    if (eq == std::string_view::npos) return error = where + "expected 'key = value'", false;
+    const std::string_view key = Trim(line.substr(0, eq)), value = Trim(line.substr(eq + 1));
+    bool on = false;
+    if (const int slot = CodeSlot(key, on); slot >= 0) {
+      std::string why;
+      if (!DecodeCode(value, (on ? setup.on_codes : setup.off_codes)[static_cast<std::size_t>(slot)], why)) {
+        return error = where + why, false;
+      }
+    } else if (int* field = LayoutField(setup, key)) {
+      const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), *field);
+      if (ec != std::errc() || ptr != value.data() + value.size() || *field < 0 || *field > 1000) {
+        return error = where + "expected a number from 0 to 1000", false;
+      }
+    } else {
+      return error = where + "unknown key '" + std::string(key) + "'", false;
+    }
+  }
+  return true;
+}
+
+bool PrintLines(Value& lines, const PrintSetup& setup, int first, int last, ByteSink& out, std::string& error) {
+  Natives natives;
+  Value on = Value::NewArray(8), off = Value::NewArray(8), layout = Value::NewArray(5);
+  for (std::size_t i = 0; i < 8; ++i) {
+    on.array()->items[i] = CodeField(setup.on_codes[i]);
+    off.array()->items[i] = CodeField(setup.off_codes[i]);
+  }
+  const int numbers[] = {0, setup.page_length, setup.top_margin, setup.left_margin, setup.bottom_margin};
+  for (std::size_t i = 0; i < 5; ++i) layout.array()->items[i] = Value::Integer(numbers[i]);
+  natives.Call("CW_PRN_INI", on, off, layout);
+  natives.Call("CW_PRN_STA", first, last);
+  if (Missing(natives, error)) return false;
+  const std::size_t room = 500 + 2 * static_cast<std::size_t>(setup.top_margin + setup.bottom_margin) +
+                           static_cast<std::size_t>(setup.left_margin);
+  Value buffer = Value::Text("");
+  for (;;) {
+    if (buffer.text().size() < room) buffer.text().resize(room);
+    const int n = natives.CallInt("C_PRN_COPY", lines, &buffer);
+    if (Missing(natives, error)) return false;
+    if (n <= 0) return true;
+    if (!out.Write(buffer.text().data(), static_cast<std::size_t>(n))) {
+      error = "cannot write the output";
+      return false;
+    }
+  }
+}
+
+int DocumentLineCount() {
+  Natives natives;
+  const Value v = natives.Call("C_GET_GLOB", 4);
+  return v.IsNumber() ? static_cast<int>(v.number().AsReal()) : -1;
+}
+
+}  // namespace bureau::app

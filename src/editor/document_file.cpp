@@ -1,0 +1,236 @@
+// Saving the document into its own file format and loading it back.
+#include "editor/document_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "host/host.h"
+
+namespace bureau::editor {
+namespace {
+
+constexpr std::uint8_t kEofByte = 26;  // read as end of file by old tools
+constexpr std::uint8_t kEofStandIn = 255;
+
+int transfer_line = 1;
+
+std::uint8_t Mask(std::uint8_t b) { return b == kEofByte ? kEofStandIn : b; }
+
+void MaskBytes(std::uint8_t* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) p[i] = Mask(p[i]);
+}
+
+void UnmaskBytes(std::uint8_t* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] == kEofStandIn) p[i] = kEofByte;
+  }
+}
+
+int CountRuns(const LineBuffer& line) {
+  int runs = 1;
+  for (int k = 2; k <= line.cell_count(); ++k) {
+    if (line.attr(k) != line.attr(k - 1)) ++runs;
+  }
+  return runs;
+}
+
+// The cells a stored line of this width holds.
+int StoredCells(const EditorContext& ctx) {
+  return static_cast<int>((LineStringSize(ctx) - kLineHeaderBytes) / 2);
+}
+
+// Fills `line` from a complete, unmasked record. Byte 4 and the cells behind
+// the record's cells keep what the line held.
+void DecodeRecord(const EditorContext& ctx, const std::uint8_t* rec, LineBuffer& line) {
+  const int runs = rec[0];
+  const int cells = std::min<int>(rec[1], StoredCells(ctx));
+  line.cell_count() = static_cast<std::uint8_t>(cells);
+  line.display_len() = rec[2];
+  line.gap_count() = rec[3];
+  line.alignment() = rec[4];
+  std::memcpy(&line.bytes[5], rec + 5, 3);
+  const std::uint8_t* chars = rec + kRecordHeadBytes;
+  for (int k = 1; k <= cells; ++k) line.ch(k) = chars[k - 1];
+  const std::uint8_t* run = chars + rec[1];
+  int k = 1;
+  for (int r = 0; r < runs && k <= cells; ++r, run += 2) {
+    for (int j = 0; j < run[0] && k <= cells; ++j) line.attr(k++) = run[1];
+  }
+  while (k <= cells) line.attr(k++) = 0;
+}
+
+// The caller's text of parameter n copied into a buffer of fixed size; the
+// bytes the text lacks are 0.
+template <std::size_t N>
+void CopyParamText(int n, std::array<std::uint8_t, N>& out) {
+  out.fill(0);
+  const char* text = host::HostParamText(n);
+  if (text != nullptr) std::memcpy(out.data(), text, std::min(N, host::HostParamTextLength(n)));
+}
+
+}  // namespace
+
+void HostLineStore::Load(int line, LineBuffer& out) { LoadLine(line, out, param_); }
+void HostLineStore::Store(int line, const LineBuffer& in) { StoreLine(ctx_, line, in, param_); }
+
+int TransferLine() { return transfer_line; }
+void SetTransferLine(int line) { transfer_line = line; }
+
+void SaveHeader(const EditorContext& ctx, std::span<std::uint8_t, kHeaderBytes> out) {
+  out[0] = 1;
+  out[1] = 1;
+  out[2] = ctx.tab_width;
+  std::copy(ctx.tab_stops.begin(), ctx.tab_stops.end(), out.begin() + 3);
+  out[43] = ctx.text_width;
+  MaskBytes(out.data(), out.size());
+}
+
+int LoadHeader(EditorContext& ctx, std::span<std::uint8_t> header) {
+  if (header.size() < kHeaderBytes || header[0] != 1 || header[1] != 1) return 0;
+  UnmaskBytes(header.data(), kHeaderBytes);
+  if (header[43] != ctx.text_width) {
+    ctx.text_width = header[43];
+    return -static_cast<int>(header[43]);
+  }
+  ctx.tab_width = header[2];
+  std::copy_n(header.begin() + 3, kTabStopSlots, ctx.tab_stops.begin());
+  return static_cast<int>(kHeaderBytes);
+}
+
+std::size_t RecordSize(const LineBuffer& line) {
+  return kRecordHeadBytes + line.cell_count() + 2 * static_cast<std::size_t>(CountRuns(line));
+}
+
+std::size_t WriteRecord(const LineBuffer& line, std::uint8_t* out) {
+  const int n = line.cell_count();
+  out[1] = line.cell_count();
+  out[2] = line.display_len();
+  out[3] = line.gap_count();
+  out[4] = line.alignment();
+  std::memcpy(out + 5, &line.bytes[5], 3);
+  std::size_t p = kRecordHeadBytes;
+  for (int k = 1; k <= n; ++k) out[p++] = line.ch(k);
+  int runs = 0;
+  if (n == 0) {
+    // A line without cells still has one run: length 0, the attribute of
+    // its first cell position.
+    out[p++] = 0;
+    out[p++] = Mask(line.attr(1));
+    runs = 1;
+  }
+  for (int k = 1; k <= n; ++runs) {
+    const int start = k;
+    const std::uint8_t a = line.attr(k);
+    while (k <= n && line.attr(k) == a) ++k;
+    out[p++] = static_cast<std::uint8_t>(k - start);
+    out[p++] = Mask(a);
+  }
+  out[0] = static_cast<std::uint8_t>(runs);
+  MaskBytes(out, kRecordHeadBytes);
+  return p;
+}
+
+int SaveRecords(const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> buffer, int limit) {
+  if (ctx.line_count < transfer_line) {
+    transfer_line = 1;
+    return 0;
+  }
+  // Room for the largest record of a line of this text width.
+  const std::size_t reserve = 3 * (static_cast<std::size_t>(ctx.text_width) + 1) + kRecordHeadBytes;
+  std::size_t p = 0;
+  LineBuffer line;
+  for (;;) {
+    lines.Load(transfer_line, line);
+    // A record that does not fit waits for the next call; the first always
+    // fits, the buffer holding at least kMaxRecordBytes.
+    if (p > 0 && p + RecordSize(line) > buffer.size()) break;
+    p += WriteRecord(line, buffer.data() + p);
+    ++transfer_line;
+    if (transfer_line > ctx.line_count) break;
+    if (limit != 0 && p + reserve > static_cast<std::size_t>(std::max(limit, 0))) break;
+  }
+  return static_cast<int>(p);
+}
+
+int LoadRecords(const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> chunk) {
+  const std::size_t size = chunk.size();
+  std::size_t p = 0;
+  LineBuffer line;
+  for (;;) {
+    if (size - p < kRecordHeadBytes) return static_cast<int>(size - p);
+    std::uint8_t* rec = chunk.data() + p;
+    UnmaskBytes(rec, kRecordHeadBytes);
+    const std::size_t record = kRecordHeadBytes + rec[1] + 2 * static_cast<std::size_t>(rec[0]);
+    if (record > size - p) return static_cast<int>(size - p);
+    if (ctx.line_capacity < transfer_line) {
+      transfer_line = 1;
+      return -1;
+    }
+    lines.Load(transfer_line, line);
+    UnmaskBytes(rec + kRecordHeadBytes + rec[1], 2 * static_cast<std::size_t>(rec[0]));
+    DecodeRecord(ctx, rec, line);
+    lines.Store(transfer_line, line);
+    p += record;
+    ++transfer_line;
+  }
+}
+
+void FinishLoad(EditorContext& ctx) {
+  ctx.line_count = static_cast<std::int16_t>(transfer_line - 1);
+  ctx.redraw_to = ctx.window_height;
+  ctx.top_line = ctx.cursor_line = ctx.cursor_col = ctx.redraw_from = 1;
+  transfer_line = 1;
+}
+
+void NativeSaveHeader() {
+  std::array<std::uint8_t, kHeaderBufferBytes> buffer;
+  CopyParamText(1, buffer);
+  const EditorContext* ctx = CurrentEditor();
+  if (ctx == nullptr) return;
+  SaveHeader(*ctx, std::span<std::uint8_t, kHeaderBytes>(buffer.data(), kHeaderBytes));
+  host::HostStoreText(buffer.data(), buffer.size(), 1);
+  host::HostReturnInt(static_cast<std::int16_t>(kHeaderBytes));
+}
+
+void NativeLoadHeader() {
+  EditorContext* ctx = CurrentEditor();
+  char* text = host::HostParamText(1);
+  int result = 0;
+  if (ctx != nullptr && text != nullptr) {
+    result = LoadHeader(*ctx, {reinterpret_cast<std::uint8_t*>(text), host::HostParamTextLength(1)});
+  }
+  host::HostReturnInt(static_cast<std::int16_t>(result));
+}
+
+void NativeSaveRecords() {
+  const EditorContext* ctx = CurrentEditor();
+  if (ctx == nullptr) return;
+  std::array<std::uint8_t, kTransferBufferBytes> buffer;
+  CopyParamText(2, buffer);
+  HostLineStore lines(*ctx);
+  const int n = SaveRecords(*ctx, lines, buffer, host::HostParamInt(3));
+  if (n > 0) host::HostStoreText(buffer.data(), buffer.size(), 2);
+  host::HostReturnInt(static_cast<std::int16_t>(n));
+}
+
+std::span<std::uint8_t> ChunkParam(int n) {
+  char* text = host::HostParamText(n);
+  if (text == nullptr) return {};
+  const int wanted = std::max<int>(host::HostParamInt(n + 1), 0);
+  const std::size_t len = std::min(static_cast<std::size_t>(wanted), host::HostParamTextLength(n));
+  return {reinterpret_cast<std::uint8_t*>(text), len};
+}
+
+void NativeLoadRecords() {
+  const EditorContext* ctx = CurrentEditor();
+  if (ctx == nullptr) return;
+  HostLineStore lines(*ctx);
+  host::HostReturnInt(static_cast<std::int16_t>(LoadRecords(*ctx, lines, ChunkParam(2))));
+}
+
+void NativeFinishLoad() {
+  if (EditorContext* ctx = CurrentEditor()) FinishLoad(*ctx);
+}
+
+}  // namespace bureau::editor

@@ -1,0 +1,118 @@
+// Plain-text export and import.
+#include "editor/plain_text.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "editor/layout.h"
+#include "host/host.h"
+
+namespace bureau::editor {
+
+namespace {
+
+constexpr std::uint8_t kLineFeed = 10;
+
+// The bytes a line adds to the export.
+std::size_t ExportSize(const LineBuffer& line, bool last) {
+  const std::size_t n = line.cell_count();
+  if (last) return n > 0 && line.last_ch() == kEndOfText ? n - 1 : n;
+  return n + (line.last_ch() == kHardReturn ? 1 : 2);
+}
+
+}  // namespace
+
+int SaveText(const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> buffer, int limit) {
+  if (ctx.line_count < TransferLine()) {
+    SetTransferLine(1);
+    return 0;
+  }
+  std::size_t n = 0;
+  LineBuffer line;
+  for (;;) {
+    const int number = TransferLine();
+    const bool last = number == ctx.line_count;
+    lines.Load(number, line);
+    const std::size_t size = ExportSize(line, last);
+    if (n > 0 && n + size > buffer.size()) break;
+    const std::size_t chars = std::min<std::size_t>(size, line.cell_count());
+    for (std::size_t k = 1; k <= chars; ++k) buffer[n++] = line.ch(static_cast<int>(k));
+    SetTransferLine(number + 1);
+    if (last) {
+      // Nothing written: the export ends here, not in a further call.
+      if (n == 0) SetTransferLine(1);
+      break;
+    }
+    if (line.last_ch() != kHardReturn) buffer[n++] = kHardReturn;
+    buffer[n++] = kLineFeed;
+    if (limit != 0 && n + ctx.text_width + 2 > static_cast<std::size_t>(std::max(limit, 0))) break;
+  }
+  return static_cast<int>(n);
+}
+
+int LoadText(const EditorContext& ctx, LineStore& lines, std::span<const std::uint8_t> chunk) {
+  const std::size_t size = chunk.size();
+  const bool more_follows = size == kTransferBufferBytes;
+  // A width of 255 would offer 256 cells with the end-of-text mark, more
+  // than a line and an 8-bit count hold; lines are cut at 254 then.
+  const std::size_t width = std::min<std::size_t>(ctx.text_width, kMaxCells - 1);
+  std::array<TextCell, kMaxCells + 1> cells;
+  LineBuffer line;
+  std::size_t r = 0;
+  for (bool ended = false; !ended;) {
+    if (more_follows && r + width > size) return static_cast<int>(size - r);
+    if (ctx.line_capacity < TransferLine()) {
+      SetTransferLine(1);
+      return -1;
+    }
+    const std::size_t m = std::min(width, size - r);
+    std::size_t q = 0;
+    bool at_return = false;
+    while (q < m && !at_return) {
+      const std::uint8_t b = chunk[r + q];
+      cells[q++] = {b, 0};
+      at_return = b == kHardReturn;
+    }
+    if (at_return && more_follows && r + q == size) return static_cast<int>(size - r);
+    const std::size_t line_feed = at_return && r + q < size && chunk[r + q] == kLineFeed ? 1 : 0;
+    std::size_t placed = q;
+    if (!at_return && r + m == size) cells[placed++] = {kEndOfText, 0};
+    std::uint8_t count = static_cast<std::uint8_t>(placed), display = 0;
+    const int spaces = FitLine(ctx, cells.data(), count, display, kAlignLeft);
+    lines.Load(TransferLine(), line);
+    line.cell_count() = count;
+    line.display_len() = display;
+    line.gap_count() = static_cast<std::uint8_t>(spaces);
+    line.alignment() = kAlignLeft;
+    line.bytes[5] = line.bytes[6] = line.bytes[7] = 0;
+    for (int k = 1; k <= count; ++k) line.set_cell(k, cells[static_cast<std::size_t>(k - 1)]);
+    r += count < q ? count : q + line_feed;
+    ended = placed > q && count == placed;
+    lines.Store(TransferLine(), line);
+    SetTransferLine(TransferLine() + 1);
+  }
+  return 0;
+}
+
+void NativeSaveText() {
+  const EditorContext* ctx = CurrentEditor();
+  if (ctx == nullptr) return;
+  std::array<std::uint8_t, kTransferBufferBytes> buffer{};
+  if (const char* text = host::HostParamText(2)) {
+    std::memcpy(buffer.data(), text, std::min(buffer.size(), host::HostParamTextLength(2)));
+  }
+  HostLineStore lines(*ctx);
+  const int n = SaveText(*ctx, lines, buffer, host::HostParamInt(3));
+  if (n > 0) host::HostStoreText(buffer.data(), buffer.size(), 2);
+  host::HostReturnInt(static_cast<std::int16_t>(n));
+}
+
+void NativeLoadText() {
+  const EditorContext* ctx = CurrentEditor();
+  if (ctx == nullptr) return;
+  HostLineStore lines(*ctx);
+  host::HostReturnInt(static_cast<std::int16_t>(LoadText(*ctx, lines, ChunkParam(2))));
+}
+
+}  // namespace bureau::editor

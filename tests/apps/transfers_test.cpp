@@ -1,0 +1,165 @@
+// The caller's side of the transfers: whole documents through streams,
+// damaged and foreign input, UTF-8, and the printer code file.
+#include "bureau/transfers.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "editor/document_file.h"
+#include "editor/transfer_support.h"
+
+namespace bureau::app {
+namespace {
+
+using editor::LineBuffer;
+using editor::testing::BlankLineArray;
+using editor::testing::GetLine;
+using editor::testing::MakeLine;
+using editor::testing::Meaning;
+using editor::testing::OwnedEditor;
+using editor::testing::PutLine;
+
+// A document of `count` random lines, the last ending with the end-of-text mark.
+void FillRandom(OwnedEditor& ed, host::Value& lines, int count, unsigned seed) {
+  std::mt19937 rng(seed);
+  for (int i = 1; i <= count; ++i) {
+    LineBuffer l = editor::testing::RandomLine(rng, ed.ctx.text_width);
+    if (i == count) {
+      l.cell_count() = static_cast<std::uint8_t>(std::max<int>(l.cell_count(), 1));
+      l.ch(l.cell_count()) = editor::kEndOfText;
+    }
+    PutLine(ed.ctx, lines, i, l);
+  }
+  ed.ctx.line_count = static_cast<std::int16_t>(count);
+}
+
+std::string Save(host::Value& lines) {
+  std::ostringstream out;
+  StreamSink sink(out);
+  std::string error;
+  EXPECT_TRUE(SaveDocument(lines, sink, error)) << error;
+  return out.str();
+}
+
+TEST(Transfers, DocumentSavesAndLoadsBack) {
+  OwnedEditor ed(70, 600);
+  host::Value lines = BlankLineArray(ed.ctx, 601);
+  ed.ctx.tab_stops[0] = 26;
+  FillRandom(ed, lines, 500, 3);
+  const std::string file = Save(lines);
+  EXPECT_GT(file.size(), 3 * 4096u);
+
+  OwnedEditor other(40, 600);
+  host::Value loaded = BlankLineArray(other.ctx, 601);
+  std::istringstream in(file);
+  StreamSource source(in);
+  std::string error;
+  ASSERT_TRUE(LoadDocument(loaded, source, error)) << error;
+  EXPECT_EQ(other.ctx.text_width, 70) << "the file's width is taken";
+  EXPECT_EQ(other.ctx.tab_stops[0], 26);
+  ASSERT_EQ(other.ctx.line_count, 500);
+  for (int i = 1; i <= 500; ++i) ASSERT_EQ(Meaning(GetLine(loaded, i)), Meaning(GetLine(lines, i))) << i;
+  EXPECT_EQ(Save(loaded), file);
+}
+
+TEST(Transfers, BadDocumentsAreReported) {
+  OwnedEditor ed(60, 100);
+  host::Value lines = BlankLineArray(ed.ctx, 101);
+  FillRandom(ed, lines, 50, 4);
+  const std::string file = Save(lines);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int capacity;
+  };
+  const Case cases[] = {
+      {"empty", "", 100},
+      {"short header", file.substr(0, 43), 100},
+      {"wrong signature", "\x01\x02" + file.substr(2), 100},
+      {"cut inside a record", file.substr(0, file.size() - 3), 100},
+      {"more lines than the editor holds", file, 49},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OwnedEditor target(60, c.capacity);
+    host::Value into = BlankLineArray(target.ctx, c.capacity + 1);
+    std::istringstream in(c.bytes);
+    StreamSource source(in);
+    std::string error;
+    EXPECT_FALSE(LoadDocument(into, source, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(editor::TransferLine(), 1) << "no transfer is left under way";
+  }
+}
+
+TEST(Transfers, PlainTextThroughUtf8) {
+  OwnedEditor ed(20, 2000);
+  host::Value lines = BlankLineArray(ed.ctx, 2001);
+  // A two-byte character right across the first chunk border.
+  // Hard line ends only, so that no soft break adds a CR LF.
+  std::string text;
+  while (text.size() + 9 <= 4095) text += "aaaaaaa\r\n";
+  text.resize(4095, 'a');
+  text += "\xc3\xbc\r\nGr\xc3\xbc\xc3\x9f" "e\r\n";
+  std::istringstream in(text);
+  StreamSource raw(in);
+  Utf8Source source(raw);
+  std::string error;
+  ASSERT_TRUE(ImportText(lines, source, error)) << error;
+  std::ostringstream out;
+  StreamSink raw_sink(out);
+  Utf8Sink sink(raw_sink);
+  ASSERT_TRUE(ExportText(lines, sink, error)) << error;
+  EXPECT_EQ(out.str(), text);
+
+  for (const std::string bad : {"ab\xff", "ab\xc3", "\xe2\x82\xac"}) {  // not UTF-8, cut, no such glyph
+    std::istringstream bad_in(bad);
+    StreamSource bad_raw(bad_in);
+    Utf8Source bad_source(bad_raw);
+    EXPECT_FALSE(ImportText(lines, bad_source, error)) << bad;
+    EXPECT_EQ(editor::TransferLine(), 1);
+  }
+}
+
+TEST(Transfers, PrinterCodeFile) {
+  PrintSetup setup;
+  std::string error;
+  ASSERT_TRUE(ParsePrintSetup("# a printer\n"
+                              "start = \\e@\n"
+                              "end=\\f\n"
+                              "bold_on = \\eE\r\n"
+                              "bold_off = \\eF\n"
+                              "attr6_on = \\e\\0x\n"
+                              "page_length = 12\n"
+                              "  top_margin = 1\n"
+                              "left_margin = 2\n"
+                              "bottom_margin = 1\n",
+                              setup, error))
+      << error;
+  EXPECT_EQ(setup.on_codes[0], "\x1b@");
+  EXPECT_EQ(setup.off_codes[0], "\f");
+  EXPECT_EQ(setup.on_codes[7], std::string("\x1b\0x", 3));
+  EXPECT_EQ(setup.page_length, 12);
+
+  for (const char* bad : {"start \\e", "colour = 1", "start = 0123456789abcdefg", "start = \\xff", "start = \\x4",
+                          "start = \\q", "page_length = -1", "top_margin = 2x"}) {
+    PrintSetup s;
+    EXPECT_FALSE(ParsePrintSetup(bad, s, error)) << bad;
+    EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+  }
+
+  OwnedEditor ed(10, 10);
+  host::Value lines = BlankLineArray(ed.ctx, 11);
+  PutLine(ed.ctx, lines, 1, MakeLine("ab\r", {1, 64, 0}));
+  PutLine(ed.ctx, lines, 2, MakeLine("c\x04"));
+  std::ostringstream out;
+  StreamSink sink(out);
+  ASSERT_TRUE(PrintLines(lines, setup, 1, 2, sink, error)) << error;
+  EXPECT_EQ(out.str(), std::string("\x1b@\r\n  \x1b" "Ea\x1b" "F\x1b\0xb\r\n", 17) + "  c\r\n\f");
+}
+
+}  // namespace
+}  // namespace bureau::app

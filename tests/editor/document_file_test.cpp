@@ -1,0 +1,320 @@
+// The document file: header and line records byte for byte, masking of byte
+// 26, chunked loading, damaged records, and save/load round trips.
+#include "editor/document_file.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor/transfer_support.h"
+#include "support/native_call.h"
+
+namespace bureau::editor {
+namespace {
+
+using bureau::testing::Arg;
+using bureau::testing::AsInt;
+using bureau::testing::CallFn;
+using testing::BlankLineArray;
+using testing::EndOfTextLine;
+using testing::MakeLine;
+using testing::Meaning;
+using testing::OwnedEditor;
+using testing::PutLine;
+using testing::VectorLines;
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Record(const LineBuffer& line) {
+  Bytes out(kMaxRecordBytes);
+  out.resize(WriteRecord(line, out.data()));
+  return out;
+}
+
+TEST(DocumentFile, NewDocumentSavesAsHeaderAndOneRecord) {
+  OwnedEditor ed(60, 10);
+  ed.ctx.tab_width = 4;
+  ed.ctx.tab_stops[0] = 10;
+  ed.ctx.tab_stops[1] = 26;
+  host::Value lines = BlankLineArray(ed.ctx, 11);
+  LineBuffer first = EndOfTextLine();
+  first.gap_count() = 7;
+  first.bytes[5] = 'x';
+  first.bytes[6] = 26;
+  PutLine(ed.ctx, lines, 1, first);
+
+  host::Value header_buf = host::Value::Text("");
+  EXPECT_EQ(AsInt(CallFn("C_SAVE_HEA", {Arg::Ref(header_buf)})), 44);
+  ASSERT_EQ(header_buf.text().size(), 4097u);
+  Bytes header(44, 0);
+  header[0] = header[1] = 1;
+  header[2] = 4;
+  header[3] = 10;
+  header[4] = 255;  // the stop 26, masked
+  header[43] = 60;
+  EXPECT_EQ(Bytes(header_buf.text().begin(), header_buf.text().begin() + 44), header);
+
+  host::Value buf = host::Value::Text("");
+  EXPECT_EQ(AsInt(CallFn("C_SAVE_CW", {lines, Arg::Ref(buf), 4096})), 11);
+  ASSERT_EQ(buf.text().size(), 4096u);
+  const Bytes record = {1, 1, 1, 7, 1, 'x', 255, 0, 4, 1, 0};
+  EXPECT_EQ(Bytes(buf.text().begin(), buf.text().begin() + 11), record);
+  host::Value untouched = host::Value::Text("keep");
+  EXPECT_EQ(AsInt(CallFn("C_SAVE_CW", {lines, Arg::Ref(untouched), 4096})), 0);
+  EXPECT_EQ(untouched.text(), "keep");
+  EXPECT_EQ(TransferLine(), 1);
+}
+
+TEST(DocumentFile, RecordsHoldRunsAndMaskOnlyOutsideTheCharacters) {
+  struct Case {
+    const char* what;
+    LineBuffer line;
+    Bytes record;
+  };
+  LineBuffer empty;
+  empty.attr(1) = 26;
+  LineBuffer wide = MakeLine("\x1a\xff", {26, 255});
+  wide.display_len() = 26;
+  const Case cases[] = {
+      {"two runs", MakeLine("Ab", {0, 1}), {2, 2, 2, 0, 1, 0, 0, 0, 'A', 'b', 1, 0, 1, 1}},
+      {"one run", MakeLine("hello", {3, 3, 3, 3, 3}), {1, 5, 5, 0, 1, 0, 0, 0, 'h', 'e', 'l', 'l', 'o', 5, 3}},
+      {"no cells", empty, {1, 0, 0, 0, 0, 0, 0, 0, 0, 255}},
+      {"26 and 255", wide, {2, 2, 255, 0, 1, 0, 0, 0, 26, 255, 1, 255, 1, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Record(c.line), c.record);
+    EXPECT_EQ(RecordSize(c.line), c.record.size());
+  }
+  // Read back: the characters stay, 26 and 255 in masked parts both read 26.
+  OwnedEditor ed(60, 5);
+  VectorLines lines(ed.ctx, 5);
+  Bytes rec = Record(wide);
+  EXPECT_EQ(LoadRecords(ed.ctx, lines, rec), 0);
+  const LineBuffer& got = lines.lines[1];
+  EXPECT_EQ(got.display_len(), 26);
+  EXPECT_EQ(got.cell(1), (TextCell{26, 26}));
+  EXPECT_EQ(got.cell(2), (TextCell{255, 26}));
+}
+
+TEST(DocumentFile, HeaderChecksSignatureAndTextWidth) {
+  OwnedEditor ed(60);
+  ed.ctx.tab_width = 255;
+  ed.ctx.tab_stops = {5, 26, 40};
+  Bytes header(44);
+  SaveHeader(ed.ctx, std::span<std::uint8_t, 44>(header.data(), 44));
+  EXPECT_EQ(header[2], 255);
+  EXPECT_EQ(header[4], 255);
+
+  OwnedEditor other(60);
+  Bytes bad = header;
+  bad[1] = 2;
+  EXPECT_EQ(LoadHeader(other.ctx, bad), 0);
+  EXPECT_EQ(bad[4], 255) << "a rejected header is left as it was";
+  Bytes shorter(header.begin(), header.begin() + 43);
+  EXPECT_EQ(LoadHeader(other.ctx, shorter), 0);
+  EXPECT_EQ(other.ctx.tab_width, 1);
+
+  other.ctx.text_width = 40;
+  Bytes copy = header;
+  EXPECT_EQ(LoadHeader(other.ctx, copy), -60);
+  EXPECT_EQ(other.ctx.text_width, 60);
+  EXPECT_EQ(other.ctx.tab_width, 1) << "tab settings wait for the second call";
+  EXPECT_EQ(LoadHeader(other.ctx, copy), 44);
+  EXPECT_EQ(other.ctx.tab_width, 26);
+  EXPECT_EQ(other.ctx.tab_stops[1], 26);
+  EXPECT_EQ(other.ctx.tab_stops[2], 40);
+}
+
+TEST(DocumentFile, ChunkEndingInsideARecordLeavesItForTheNextChunk) {
+  OwnedEditor ed(60, 5);
+  VectorLines lines(ed.ctx, 5);
+  Bytes file = Record(MakeLine("one ", {0, 1, 1, 0}));
+  const Bytes second = Record(EndOfTextLine());
+  file.insert(file.end(), second.begin(), second.end());
+  for (std::size_t cut = 0; cut <= file.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    SetTransferLine(1);
+    Bytes chunk(file.begin(), file.begin() + static_cast<long>(cut));
+    const int r = LoadRecords(ed.ctx, lines, chunk);
+    const std::size_t first_size = file.size() - second.size();
+    const std::size_t expect = cut < first_size ? cut : cut == file.size() ? 0 : cut - first_size;
+    ASSERT_EQ(r, static_cast<int>(expect));
+    Bytes rest(chunk.end() - r, chunk.end());
+    rest.insert(rest.end(), file.begin() + static_cast<long>(cut), file.end());
+    EXPECT_EQ(LoadRecords(ed.ctx, lines, rest), 0);
+    EXPECT_EQ(TransferLine(), 3);
+    EXPECT_EQ(Meaning(lines.lines[1]), Meaning(MakeLine("one ", {0, 1, 1, 0})));
+  }
+}
+
+TEST(DocumentFile, LoadStopsBeyondLineCapacity) {
+  OwnedEditor ed(60, 3);
+  host::Value lines = BlankLineArray(ed.ctx, 4);
+  Bytes file;
+  for (int i = 0; i < 4; ++i) {
+    const Bytes r = Record(MakeLine("x"));
+    file.insert(file.end(), r.begin(), r.end());
+  }
+  const std::string three(file.begin(), file.begin() + 3 * 11);
+  EXPECT_EQ(AsInt(CallFn("C_LOAD_CW", {lines, three, 33})), 0);
+  EXPECT_EQ(TransferLine(), 4);
+  SetTransferLine(1);
+  const std::string four(file.begin(), file.end());
+  EXPECT_EQ(AsInt(CallFn("C_LOAD_CW", {lines, four, 44})), -1);
+  EXPECT_EQ(TransferLine(), 1);
+  EXPECT_EQ(ed.ctx.line_count, 1);
+  EXPECT_EQ(testing::GetLine(lines, 3).ch(1), 'x');
+}
+
+TEST(DocumentFile, LoadKeepsSavedAlignmentAndFinishes) {
+  OwnedEditor ed(60, 5);
+  host::Value lines = BlankLineArray(ed.ctx, 6);
+  LineBuffer before = MakeLine("old text");
+  before.saved_alignment() = 3;
+  PutLine(ed.ctx, lines, 1, before);
+  const Bytes rec = Record(EndOfTextLine());
+  ed.ctx.cursor_line = ed.ctx.top_line = 7;
+  CallFn("C_LOAD_CW", {lines, std::string(rec.begin(), rec.end()), 11});
+  CallFn("C_LOAD_INI");
+  const LineBuffer got = testing::GetLine(lines, 1);
+  EXPECT_EQ(got.saved_alignment(), 3);
+  EXPECT_EQ(got.cell_count(), 1);
+  EXPECT_EQ(got.ch(2), 'l') << "cells behind the record keep what the element held";
+  EXPECT_EQ(ed.ctx.line_count, 1);
+  EXPECT_EQ(ed.ctx.cursor_line, 1);
+  EXPECT_EQ(ed.ctx.top_line, 1);
+  EXPECT_EQ(ed.ctx.redraw_to, 20);
+  EXPECT_EQ(TransferLine(), 1);
+}
+
+TEST(DocumentFile, LengthBeyondTheTextIsCut) {
+  OwnedEditor ed(60, 5);
+  host::Value lines = BlankLineArray(ed.ctx, 6);
+  const Bytes rec = Record(MakeLine("abc"));
+  const std::string text(rec.begin(), rec.end() - 1);  // one byte short
+  EXPECT_EQ(AsInt(CallFn("C_LOAD_CW", {lines, text, 4000})), static_cast<int>(text.size()));
+  EXPECT_EQ(AsInt(CallFn("C_LOAD_CW", {lines, text, -5})), 0);
+  EXPECT_EQ(TransferLine(), 1);
+}
+
+TEST(DocumentFile, DamagedRecordsStayInsideRecordAndLine) {
+  struct Case {
+    const char* what;
+    Bytes record;
+    int cells;
+    Bytes attrs;
+  };
+  const Case cases[] = {
+      {"runs cover fewer cells", {1, 3, 3, 0, 1, 0, 0, 0, 'a', 'b', 'c', 1, 5}, 3, {5, 0, 0}},
+      {"runs cover more cells", {2, 2, 2, 0, 1, 0, 0, 0, 'a', 'b', 9, 5, 4, 6}, 2, {5, 5}},
+      {"no runs", {0, 2, 2, 0, 1, 0, 0, 0, 'a', 'b'}, 2, {0, 0}},
+  };
+  OwnedEditor ed(10, 5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VectorLines lines(ed.ctx, 5);
+    SetTransferLine(1);
+    Bytes rec = c.record;
+    EXPECT_EQ(LoadRecords(ed.ctx, lines, rec), 0);
+    ASSERT_EQ(lines.lines[1].cell_count(), c.cells);
+    for (int k = 1; k <= c.cells; ++k) EXPECT_EQ(lines.lines[1].attr(k), c.attrs[k - 1]);
+  }
+  // More cells than a stored line holds: the line keeps text_width + 1.
+  Bytes big = {1, 40, 40, 0, 1, 0, 0, 0};
+  for (int k = 0; k < 40; ++k) big.push_back(static_cast<std::uint8_t>('a' + k % 26));
+  big.push_back(40);
+  big.push_back(2);
+  VectorLines lines(ed.ctx, 5);
+  SetTransferLine(1);
+  EXPECT_EQ(LoadRecords(ed.ctx, lines, big), 0);
+  EXPECT_EQ(lines.lines[1].cell_count(), 11);
+  EXPECT_EQ(lines.lines[1].cell(11), (TextCell{'k', 2}));
+
+  // Random bytes: whatever the loader makes of them stays in bounds.
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    Bytes junk(std::uniform_int_distribution<int>(0, 900)(rng));
+    for (auto& b : junk) b = static_cast<std::uint8_t>(rng());
+    SetTransferLine(1);
+    VectorLines any(ed.ctx, 5);
+    const int r = LoadRecords(ed.ctx, any, junk);
+    ASSERT_GE(r, -1);
+    ASSERT_LE(r, static_cast<int>(junk.size()));
+    for (const LineBuffer& l : any.lines) ASSERT_LE(l.cell_count(), 11);
+  }
+  SetTransferLine(1);
+}
+
+// Saves the whole document with the given limit; the pieces back to back.
+Bytes SaveAll(const EditorContext& ctx, LineStore& lines, int limit) {
+  Bytes file(kHeaderBytes);
+  SaveHeader(ctx, std::span<std::uint8_t, kHeaderBytes>(file.data(), kHeaderBytes));
+  Bytes buffer(kTransferBufferBytes);
+  for (int guard = 0; guard < 10000; ++guard) {
+    const int n = SaveRecords(ctx, lines, buffer, limit);
+    if (n == 0) return file;
+    EXPECT_TRUE(limit == 0 || n <= std::max(limit, static_cast<int>(kMaxRecordBytes))) << n << " " << limit;
+    file.insert(file.end(), buffer.begin(), buffer.begin() + n);
+  }
+  ADD_FAILURE() << "save does not end";
+  return file;
+}
+
+// Loads `file` presenting first the bytes up to `first_cut`, then 4,096-byte
+// chunks; the bytes a call leaves go to the front of the next chunk.
+void LoadAll(EditorContext& ctx, LineStore& lines, const Bytes& file, std::size_t first_cut) {
+  Bytes header(file.begin(), file.begin() + kHeaderBytes);
+  ASSERT_EQ(LoadHeader(ctx, header), 44);
+  std::size_t next = kHeaderBytes;
+  Bytes chunk;
+  std::size_t want = first_cut;
+  while (next < file.size() || !chunk.empty()) {
+    const std::size_t take = std::min(want - std::min(want, chunk.size()), file.size() - next);
+    chunk.insert(chunk.end(), file.begin() + static_cast<long>(next), file.begin() + static_cast<long>(next + take));
+    next += take;
+    const int r = LoadRecords(ctx, lines, chunk);
+    ASSERT_GE(r, 0);
+    if (next == file.size()) ASSERT_EQ(r, 0) << "bytes left over at the end";
+    chunk.erase(chunk.begin(), chunk.end() - r);
+    want = kTransferBufferBytes;
+  }
+  FinishLoad(ctx);
+}
+
+TEST(DocumentFile, RandomDocumentsRoundTripThroughEverySplitAndLimit) {
+  std::mt19937 rng(2024);
+  for (int doc = 0; doc < 12; ++doc) {
+    const int width = std::uniform_int_distribution<int>(1, doc < 2 ? 254 : 80)(rng);
+    OwnedEditor ed(width, 40);
+    for (auto& s : ed.ctx.tab_stops) s = static_cast<std::uint8_t>(rng() % 4 == 0 ? 26 : rng() % 200);
+    ed.ctx.tab_width = 26;
+    const int count = std::uniform_int_distribution<int>(1, 30)(rng);
+    ed.ctx.line_count = static_cast<std::int16_t>(count);
+    VectorLines source(ed.ctx, 40);
+    for (int i = 1; i <= count; ++i) source.lines[i] = testing::RandomLine(rng, width);
+    source.lines[count].ch(std::max<int>(source.lines[count].cell_count(), 1)) = kEndOfText;
+    if (source.lines[count].cell_count() == 0) source.lines[count].cell_count() = 1;
+
+    const Bytes file = SaveAll(ed.ctx, source, 0);
+    const int limits[] = {1, 100, 3 * (width + 1) + 8, 3 * (width + 1) + 9, 1000, 2500, 4096, 30000};
+    for (int limit : limits) EXPECT_EQ(SaveAll(ed.ctx, source, limit), file) << "limit " << limit;
+    for (int limit = 0; limit < 4200; limit += (doc < 2 ? 1 : 37)) ASSERT_EQ(SaveAll(ed.ctx, source, limit), file);
+
+    for (std::size_t cut = 0; cut <= file.size() - kHeaderBytes; cut += (doc < 4 ? 1 : 13)) {
+      SCOPED_TRACE(cut);
+      OwnedEditor loaded(width, 40);
+      VectorLines target(loaded.ctx, 40);
+      LoadAll(loaded.ctx, target, file, cut);
+      ASSERT_EQ(loaded.ctx.line_count, count);
+      EXPECT_EQ(loaded.ctx.tab_stops, ed.ctx.tab_stops);
+      for (int i = 1; i <= count; ++i) ASSERT_EQ(Meaning(target.lines[i]), Meaning(source.lines[i])) << i;
+      SetCurrentEditor(&ed.ctx);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bureau::editor

@@ -1,0 +1,139 @@
+// Test helpers for the document transfers: an editor context owned by the
+// test, line arrays held by the host and in plain vectors, and random
+// documents.
+#ifndef BUREAU_TESTS_EDITOR_TRANSFER_SUPPORT_H_
+#define BUREAU_TESTS_EDITOR_TRANSFER_SUPPORT_H_
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/context.h"
+#include "editor/document_file.h"
+#include "host/value.h"
+
+namespace bureau::editor::testing {
+
+// A context set up as C_INIT sets it (visible display characters), made
+// current for the test's lifetime.
+class OwnedEditor {
+ public:
+  explicit OwnedEditor(int text_width = 60, int capacity = 100) {
+    ctx.window_top = 1;
+    ctx.window_bottom = 20;
+    ctx.window_right = 79;
+    ctx.window_width = 80;
+    ctx.window_height = 20;
+    ctx.line_capacity = static_cast<std::int16_t>(capacity);
+    ctx.text_width = static_cast<std::uint8_t>(text_width);
+    ctx.show_space = 250;
+    ctx.show_return = 251;
+    ctx.show_tab = 26;
+    ctx.show_end = 4;
+    SetCurrentEditor(&ctx);
+    SetTransferLine(1);
+  }
+  ~OwnedEditor() { SetCurrentEditor(nullptr); }
+  EditorContext ctx;
+};
+
+// A line of the characters with the attributes (0 where none given);
+// display_len = cell count, alignment 1.
+inline LineBuffer MakeLine(std::string_view chars, const std::vector<std::uint8_t>& attrs = {},
+                           std::uint8_t alignment = kAlignLeft) {
+  LineBuffer line;
+  line.cell_count() = static_cast<std::uint8_t>(chars.size());
+  line.display_len() = static_cast<std::uint8_t>(chars.size());
+  line.alignment() = alignment;
+  for (std::size_t k = 0; k < chars.size(); ++k) {
+    line.ch(static_cast<int>(k) + 1) = static_cast<std::uint8_t>(chars[k]);
+    line.attr(static_cast<int>(k) + 1) = k < attrs.size() ? attrs[k] : 0;
+  }
+  return line;
+}
+
+// The empty document's one line.
+inline LineBuffer EndOfTextLine() { return MakeLine(std::string(1, '\x04')); }
+
+// The meaningful part of a line: bytes 0-3 and 5-7 and its cells.
+inline std::string Meaning(const LineBuffer& line) {
+  std::string s(reinterpret_cast<const char*>(line.bytes.data()), 8);
+  s[4] = 0;
+  s.append(reinterpret_cast<const char*>(line.bytes.data()) + 8, 2 * line.cell_count());
+  return s;
+}
+
+// Lines held in a vector (line i at index i), stored with LineStringSize as
+// the host would.
+class VectorLines final : public LineStore {
+ public:
+  VectorLines(const EditorContext& ctx, int elements) : ctx_(ctx), lines(elements + 1) {}
+  void Load(int line, LineBuffer& out) override {
+    out = line >= 1 && line < static_cast<int>(lines.size()) ? lines[line] : LineBuffer{};
+  }
+  void Store(int line, const LineBuffer& in) override {
+    ASSERT_GE(line, 1);
+    ASSERT_LT(line, static_cast<int>(lines.size()));
+    LineBuffer cut;
+    std::memcpy(cut.bytes.data(), in.bytes.data(), LineStringSize(ctx_));
+    lines[line] = cut;
+  }
+
+ private:
+  const EditorContext& ctx_;
+
+ public:
+  std::vector<LineBuffer> lines;
+};
+
+// A host line array of `elements` lines of LineStringSize zero bytes.
+inline host::Value BlankLineArray(const EditorContext& ctx, int elements) {
+  host::Value array = host::Value::NewArray(elements);
+  for (auto& v : array.array()->items) v = host::Value::Text(std::string(LineStringSize(ctx), '\0'));
+  return array;
+}
+
+inline void PutLine(const EditorContext& ctx, host::Value& array, int line, const LineBuffer& b) {
+  array.array()->items[line - 1] =
+      host::Value::Text(std::string(reinterpret_cast<const char*>(b.bytes.data()), LineStringSize(ctx)));
+}
+
+inline LineBuffer GetLine(const host::Value& array, int line) {
+  LineBuffer b;
+  const std::string& s = array.array()->items[line - 1].text();
+  std::memcpy(b.bytes.data(), s.data(), std::min(s.size(), b.bytes.size()));
+  return b;
+}
+
+// A random document line of up to text_width + 1 cells: any character but
+// the end-of-text mark, attributes 0-254 with 26 often, any alignment, bytes
+// 5-7 random (never 255, which the file cannot keep in the masked parts).
+inline LineBuffer RandomLine(std::mt19937& rng, int text_width) {
+  auto byte = [&](int lo, int hi) { return static_cast<std::uint8_t>(std::uniform_int_distribution<int>(lo, hi)(rng)); };
+  const int n = std::uniform_int_distribution<int>(0, text_width + 1)(rng);
+  LineBuffer line;
+  line.cell_count() = static_cast<std::uint8_t>(n);
+  line.display_len() = byte(0, 254);
+  line.gap_count() = byte(0, 254);
+  line.alignment() = byte(0, 5);
+  for (int b = 5; b <= 7; ++b) line.bytes[b] = byte(0, 2) == 0 ? 26 : byte(0, 254);
+  std::uint8_t attr = 0;
+  for (int k = 1; k <= n; ++k) {
+    std::uint8_t ch = byte(0, 255);
+    if (ch == kEndOfText) ch = 26;
+    line.ch(k) = ch;
+    if (byte(0, 3) == 0) attr = byte(0, 4) == 0 ? 26 : byte(0, 254);
+    line.attr(k) = attr;
+  }
+  return line;
+}
+
+}  // namespace bureau::editor::testing
+
+#endif  // BUREAU_TESTS_EDITOR_TRANSFER_SUPPORT_H_
