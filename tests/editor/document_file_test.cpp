@@ -277,7 +277,9 @@ void LoadAll(EditorContext& ctx, LineStore& lines, const Bytes& file, std::size_
     next += take;
     const int r = LoadRecords(ctx, lines, chunk);
     ASSERT_GE(r, 0);
-    if (next == file.size()) ASSERT_EQ(r, 0) << "bytes left over at the end";
+    if (next == file.size()) {
+      ASSERT_EQ(r, 0) << "bytes left over at the end";
+    }
     chunk.erase(chunk.begin(), chunk.end() - r);
     want = kTransferBufferBytes;
   }

@@ -225,7 +225,9 @@ TEST(PlainText, RandomTextsKeepEveryByte) {
       const LineBuffer& l = lines.lines[i];
       ASSERT_LE(l.cell_count(), width);
       // A tab that fits nowhere stands alone with its real width.
-      if (l.cell_count() > 1 || l.ch(1) != kTab) ASSERT_LE(l.display_len(), width);
+      if (l.cell_count() > 1 || l.ch(1) != kTab) {
+        ASSERT_LE(l.display_len(), width);
+      }
       ASSERT_GE(l.cell_count(), 1);
       std::string chars = Chars(l);
       if (i == ed.ctx.line_count) {
