@@ -24,6 +24,8 @@
 #include "editor/typing.h"
 #include "editor/formats.h"
 #include "editor/layout.h"
+#include "editor/marking.h"
+#include "editor/search.h"
 
 namespace bureau::host {
 namespace {
@@ -72,6 +74,10 @@ const std::vector<NativeEntry> kNatives = {
     {"C_NEW_FORF", editor::NativeNewForF},
     {"C_NEW_FORN", editor::NativeNewForN},
     {"C_OLD_FORM", editor::NativeOldForm},
+    {"C_MARK", editor::NativeCMark},
+    {"C_SHOW_MAR", editor::NativeCShowMar},
+    {"CW_MARK_PO", editor::NativeCwMarkPo},
+    {"C_FIND_TEX", editor::NativeCFindTex},
 
     // ---- editor: document file, plain text, printing
     {"C_SAVE_HEA", editor::NativeSaveHeader},

@@ -1,0 +1,152 @@
+// Text search over the stored lines, read in place cell by cell.
+#include "editor/search.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/host.h"
+
+namespace bureau::editor {
+namespace {
+
+constexpr std::uint8_t kUmlautSmallA = 132, kUmlautCapitalA = 142;
+constexpr std::uint8_t kUmlautSmallO = 148, kUmlautCapitalO = 153;
+constexpr std::uint8_t kUmlautSmallU = 129, kUmlautCapitalU = 154;
+
+// One stored line read in place: no copy, no allocation. Cells the element
+// lacks read as 0, which no pattern character equals.
+struct LineView {
+  const std::uint8_t* bytes = nullptr;
+  std::size_t size = 0;
+  int cell_count = 0;
+
+  std::uint8_t ch(int k) const {
+    if (k < 1 || k > kMaxCells) return 0;
+    const std::size_t at = LineBuffer::CellOffset(k);
+    return at < size ? bytes[at] : 0;
+  }
+};
+
+LineView ViewLine(int line) {
+  LineView view;
+  const char* text = line >= 1 ? host::HostParamText(1, line) : nullptr;
+  if (text == nullptr) return view;
+  view.bytes = reinterpret_cast<const std::uint8_t*>(text);
+  view.size = host::HostParamTextLength(1, line);
+  view.cell_count = view.size > 1 ? view.bytes[1] : 0;
+  return view;
+}
+
+// The match becomes the block; the window shows its line at the top.
+void TakeMatch(EditorContext& ctx, const BlockRange& match) {
+  ctx.block_start_line = static_cast<std::int16_t>(match.start_line);
+  ctx.block_start_col = static_cast<std::int16_t>(match.start_col);
+  ctx.block_end_line = static_cast<std::int16_t>(match.end_line);
+  ctx.block_end_col = static_cast<std::int16_t>(match.end_col);
+  ctx.top_line = ctx.block_start_line;
+  ctx.cursor_line = ctx.block_start_line;
+  ctx.cursor_col = ctx.block_start_col;
+  ctx.redraw_from = ctx.block_start_line;
+  ctx.redraw_to = static_cast<std::int16_t>(std::min(32767, match.start_line + ctx.window_height));
+}
+
+int NotFound(EditorContext& ctx) {
+  ctx.block_start_line = ctx.block_start_col = ctx.block_end_line = ctx.block_end_col = 0;
+  return 0;
+}
+
+}  // namespace
+
+bool SearchIgnoresCase(int mode) { return mode < 0 || mode > 3 || (mode & 1) == 0; }
+bool SearchWholeWords(int mode) { return mode == 2 || mode == 3; }
+
+std::uint8_t FoldCase(std::uint8_t ch, int mode) {
+  if (!SearchIgnoresCase(mode)) return ch;
+  if (ch >= 'a' && ch <= 'z') return static_cast<std::uint8_t>(ch - 'a' + 'A');
+  if (ch == kUmlautSmallA) return kUmlautCapitalA;
+  if (ch == kUmlautSmallO) return kUmlautCapitalO;
+  if (ch == kUmlautSmallU) return kUmlautCapitalU;
+  return ch;
+}
+
+bool MatchAt(const EditorContext& ctx, int line, int col, std::span<const std::uint8_t> pattern, int mode,
+             BlockRange& match) {
+  if (pattern.empty()) return false;
+  // Run 1: cells col .. cell_count of the line; run 2: the whole next line.
+  const LineView runs[2] = {ViewLine(line), line < ctx.line_count ? ViewLine(line + 1) : LineView{}};
+  const int first[2] = {col, 1};
+  std::size_t p = 0;
+  for (int r = 0; r < 2; ++r) {
+    const int length = runs[r].cell_count - first[r] + 1;
+    for (int j = 1; j <= length; ++j) {
+      const int k = first[r] + j - 1;
+      const std::uint8_t ch = runs[r].ch(k);
+      if (j == length && ch == kHyphen) break;  // a hyphenation point
+      if (FoldCase(ch, mode) != FoldCase(pattern[p], mode)) return false;
+      if (++p < pattern.size()) continue;
+      if (SearchWholeWords(mode)) {
+        const bool before = col == 1 || IsDelimiter(ctx, runs[0].ch(col - 1));
+        const bool after = j == length || IsDelimiter(ctx, runs[r].ch(k + 1));
+        if (!before || !after) return false;
+      }
+      match = {line, col, line + r, k};
+      return true;
+    }
+  }
+  return false;
+}
+
+int FindText(EditorContext& ctx, std::span<const std::uint8_t> pattern, int direction, int mode) {
+  if (pattern.empty() || (direction != kSearchForward && direction != kSearchBackward)) return NotFound(ctx);
+  const std::uint8_t first = FoldCase(pattern[0], mode);
+  int from_line = ctx.cursor_line;
+  int from_col = ctx.cursor_col & 0xFF;
+  BlockRange match;
+  auto try_cell = [&](const LineView& view, int i, int n) {
+    return FoldCase(view.ch(n), mode) == first && MatchAt(ctx, i, n, pattern, mode, match);
+  };
+  if (direction == kSearchForward) {
+    if (from_line < 1) from_line = from_col = 1;
+    for (int i = from_line; i <= ctx.line_count; ++i) {
+      const LineView view = ViewLine(i);
+      for (int n = i == from_line ? std::max(from_col, 1) : 1; n <= view.cell_count; ++n) {
+        if (try_cell(view, i, n)) {
+          TakeMatch(ctx, match);
+          return 1;
+        }
+      }
+    }
+  } else {
+    if (from_line > ctx.line_count) {
+      from_line = ctx.line_count;
+      from_col = kMaxCells;
+    }
+    for (int i = from_line; i >= 1; --i) {
+      const LineView view = ViewLine(i);
+      for (int n = i == from_line ? std::min(from_col, view.cell_count) : view.cell_count; n >= 1; --n) {
+        if (try_cell(view, i, n)) {
+          TakeMatch(ctx, match);
+          return 1;
+        }
+      }
+    }
+  }
+  return NotFound(ctx);
+}
+
+// ------------------------------------------------------------ native functions
+
+void NativeCFindTex() {
+  EditorContext* ctx = CurrentEditor();
+  if (ctx == nullptr) {
+    host::HostReturnInt(-1);
+    return;
+  }
+  const char* text = host::HostParamText(2);
+  const std::size_t size = text != nullptr ? host::HostParamTextLength(2) : 0;
+  const std::size_t length = text != nullptr ? ::strnlen(text, size) : 0;
+  const std::span<const std::uint8_t> pattern(reinterpret_cast<const std::uint8_t*>(text), length);
+  host::HostReturnInt(static_cast<std::int16_t>(FindText(*ctx, pattern, host::HostParamInt(3), host::HostParamInt(4))));
+}
+
+}  // namespace bureau::editor
