@@ -92,8 +92,11 @@ bool PrintsAsSpace(const EditorContext& ctx, std::uint8_t ch) {
 
 // Sends the line's cells from print_col on. Returns false when the piece is
 // full and the line continues in the next call.
+// A print column outside the row (a job never started with CW_PRN_STA)
+// starts at the row's first cell.
 bool SendLineCells(EditorContext& ctx, PieceWriter& w, std::uint8_t& attr) {
-  for (int c = ctx.print_col; c <= ctx.text_width; ++c) {
+  const int last = std::min<int>(ctx.text_width, kMaxCells);
+  for (int c = std::clamp<int>(ctx.print_col, 1, kMaxCells); c <= last; ++c) {
     const TextCell cell = ctx.row_buffer[static_cast<std::size_t>(c - 1)];
     if (cell.ch == kRenderedReturn || cell.ch == kEndOfText) return true;
     if (cell.attr != attr) {

@@ -178,3 +178,22 @@ TEST_F(Printing, PieceInsideALineKeepsTheBufferLength) {
 
 }  // namespace
 }  // namespace bureau::editor
+
+namespace bureau::editor {
+namespace {
+
+TEST_F(Printing, PrintColumnOutsideTheRowStartsAtTheFirstCell) {
+  CallFn("CW_PRN_INI", {Texts({}), Texts({}), Numbers({0, 60, 0, 0, 0})});
+  Put(1, MakeLine("Hi\r"));
+  CallFn("CW_PRN_STA", {1, 1});
+  for (int col : {0, -5}) {
+    ed.ctx.print_line = 1;
+    ed.ctx.print_col = static_cast<std::int16_t>(col);  // as if no job had been started
+    host::Value buf = host::Value::Text(std::string(600, '.'));
+    const auto n = AsInt(CallFn("C_PRN_COPY", {lines, Arg::Ref(buf)}));
+    EXPECT_EQ(buf.text().substr(0, static_cast<std::size_t>(n)), "Hi\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace bureau::editor
