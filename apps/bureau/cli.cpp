@@ -113,10 +113,16 @@ std::string OneLine(std::string_view text) {
 }
 
 int RunBatch(bool typed, std::istream& in, std::ostream& out) {
+  // Results go out in blocks while more input waits, and are flushed
+  // before the batch waits for input, so that a program driving the batch
+  // line by line gets each answer at once.
+  in.tie(nullptr);
   host::CallFrame frame;
   std::string line;
   std::vector<std::string> words;
-  while (std::getline(in, line)) {
+  while (true) {
+    if (in.rdbuf()->in_avail() <= 0) out.flush();
+    if (!std::getline(in, line)) break;
     std::string why;
     if (!SplitWords(line, words, why)) {
       out << "E:" << why << '\n';

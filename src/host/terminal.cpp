@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 
 #include "host/host.h"
 
@@ -144,6 +145,7 @@ void HostRestoreRegion(const ScreenRegion& region, const void* buffer) {
 
 void HostWriteStdout(const char* text) {
   if (text == nullptr) return;
+  std::cout.flush();  // what the host printed before comes first
   std::fwrite(text, 1, std::strlen(text), stdout);
   std::fflush(stdout);
 }

@@ -113,6 +113,54 @@ TEST_F(Cli, BatchWritesOneLinePerInputAndKeepsState) {
   EXPECT_EQ(got[8], "N:" + std::to_string(first + 1));
 }
 
+// Output that remembers what had been flushed.
+class FlushRecorder : public std::stringbuf {
+ public:
+  std::string flushed;
+
+ protected:
+  int sync() override {
+    flushed = str();
+    return 0;
+  }
+};
+
+// Input handed over one line at a time, as from a pipe; before each line it
+// notes what the output had flushed.
+class LineByLine : public std::streambuf {
+ public:
+  LineByLine(std::vector<std::string> lines, const FlushRecorder& out) : lines_(std::move(lines)), out_(out) {}
+  std::vector<std::string> flushed_before_line;
+
+ protected:
+  int_type underflow() override {
+    if (next_ >= lines_.size()) return traits_type::eof();
+    flushed_before_line.push_back(out_.flushed);
+    std::string& l = lines_[next_++];
+    setg(l.data(), l.data(), l.data() + l.size());
+    return traits_type::to_int_type(l[0]);
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t next_ = 0;
+  const FlushRecorder& out_;
+};
+
+TEST_F(Cli, BatchAnswersEachLineBeforeWaitingForTheNext) {
+  FlushRecorder out_buf;
+  LineByLine in_buf({"T_ADD 1 2\n", "T_ADD 3 4\n"}, out_buf);
+  std::istream in(&in_buf);
+  std::ostream out(&out_buf);
+  std::ostringstream err;
+  std::string a0 = "bureau", a1 = "call", a2 = "--batch";
+  char* argv[] = {a0.data(), a1.data(), a2.data()};
+  EXPECT_EQ(RunCli(3, argv, in, out, err), kExitOk);
+  ASSERT_EQ(in_buf.flushed_before_line.size(), 2u);
+  EXPECT_EQ(in_buf.flushed_before_line[1], "3\n");  // the first answer was out before the second line was read
+  EXPECT_EQ(out_buf.str(), "3\n7\n");
+}
+
 TEST_F(Cli, HelpAndList) {
   for (auto args : std::vector<std::vector<std::string>>{{"--help"}, {"call", "--help"}, {"help", "run"}, {"list", "--help"}}) {
     const CliRun r = RunBureau(args);
