@@ -21,6 +21,7 @@
 #include "editor/typing.h"
 #include "editor/formats.h"
 #include "editor/layout.h"
+#include "editor/blocks.h"
 
 namespace bureau::host {
 namespace {
@@ -69,6 +70,12 @@ const std::vector<NativeEntry> kNatives = {
     {"C_NEW_FORF", editor::NativeNewForF},
     {"C_NEW_FORN", editor::NativeNewForN},
     {"C_OLD_FORM", editor::NativeOldForm},
+    {"C_COPY_BLO", editor::NativeCopyBlo},
+    {"C_MOVE_B_F", editor::NativeMoveBF},
+    {"C_MOVE_B_N", editor::NativeMoveBN},
+    {"C_DELETE", editor::NativeDelete},
+    {"C_COPY_INS", editor::NativeCopyIns},
+    {"C_COPY_EXC", editor::NativeCopyExc},
 
     // ---- editor: document file, plain text, printing
 
