@@ -5,6 +5,7 @@
 #include <string>
 
 #include "editor/context.h"
+#include "editor/layout.h"
 
 namespace bureau::app {
 namespace {
@@ -86,14 +87,29 @@ void LayoutDriver::PushCarry(int k) {
   }
 }
 
-void LayoutDriver::AfterDeletion(int line) {
-  const int first = line > 1 && !EndsParagraph(line - 1) ? line - 1 : line;
-  LayOutRange(first, line);
+void LayoutDriver::AfterOverstrike() { AfterDeletion(Editor().cursor_line); }
+
+void LayoutDriver::AfterDeletion(int line) { LayOutRange(FirstAffectedLine(line), line); }
+
+void LayoutDriver::AfterBlockInsertion(int first, int last) { LayOutRange(FirstAffectedLine(first), last); }
+
+int LayoutDriver::FirstAffectedLine(int line) {
+  // Whether a line keeps its end depends on the first word of the next line
+  // with the break character after it. A line without any break character
+  // (a word cut hard, or cut in front of a tab) carries that word on into
+  // the line after it, so a change there reaches one line further up.
+  int first = line;
+  while (first > 1 && !EndsParagraph(first - 1) && (first == line || !HasBreak(first))) --first;
+  return first;
 }
 
-void LayoutDriver::AfterBlockInsertion(int first, int last) {
-  const int from = first > 1 && !EndsParagraph(first - 1) ? first - 1 : first;
-  LayOutRange(from, last);
+bool LayoutDriver::HasBreak(int line) {
+  const std::string& bytes = lines_.array()->items.at(static_cast<std::size_t>(line - 1)).text();
+  for (int k = 1; k <= CellCount(line); ++k) {
+    const std::size_t at = editor::LineBuffer::CellOffset(k);
+    if (at < bytes.size() && editor::IsBreakChar(static_cast<std::uint8_t>(bytes[at]))) return true;
+  }
+  return false;
 }
 
 int LayoutDriver::ChangeFormat(int first, int last, int alignment) {

@@ -30,9 +30,16 @@ class LayoutDriver {
   // the overflow down or pulls text up from below, until the layout settles.
   void AfterTyping();
 
+  // After a character was overwritten in the cursor line: lays out again
+  // from the line before it to the end of the paragraph. The steps of
+  // AfterTyping look only at the cursor's neighbourhood and miss a break
+  // character overwritten at the end of the line, which joins the line's
+  // last word with the first word of the next line.
+  void AfterOverstrike();
+
   // After cells were deleted from `line`: lays out again from the line before
-  // it (the first word of `line` may fit there now) to the end of the
-  // paragraph.
+  // it (the first word of `line` may fit there now; further up while those
+  // lines hold no break character) to the end of the paragraph.
   void AfterDeletion(int line);
 
   // After cells were put into lines first..last (a block insertion): lays
@@ -98,6 +105,10 @@ class LayoutDriver {
   void RemoveLine(int at);
   // The one place where the driver changes the document's line count.
   void AdjustLineCount(int delta);
+  // The first line whose layout a change in `line` can alter.
+  int FirstAffectedLine(int line);
+  // True when line `line` holds a break character.
+  bool HasBreak(int line);
   // C_MOVE_B_N for `line`.
   int FillLine(int line, host::Value& transfer);
   // The cell count of element `line`, 0 when there is none.
