@@ -390,5 +390,43 @@ TEST_F(EditingCycleTest, RandomEditsKeepTheDocumentLaidOutAndEqualToTheModel) {
   }
 }
 
+// The caller's steps on their own, where the neighbourhood of the change is
+// not enough.
+class LayoutDriverTest : public testing::EditorFixture {
+ protected:
+  std::vector<std::string> Texts() {
+    std::vector<std::string> texts;
+    for (int i = 1; i <= ctx().line_count; ++i) texts.push_back(testing::LineText(doc, i));
+    return texts;
+  }
+};
+
+TEST_F(LayoutDriverTest, OverwritingTheBreakAtALineEndJoinsTheWords) {
+  OpenDocument({"ab cd ", "ef gh\x04"}, {.width = 8});
+  app::LayoutDriver driver(doc);
+  ctx().cursor_col = 6;
+  ASSERT_EQ(AsInt(CallFn("C_OVERSTRI", {int('x'), doc})), 1);
+  driver.AfterOverstrike();
+  CallFn("C_FIND_CUR", {doc});
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"ab ", "cdxef ", "gh\x04"}));
+  EXPECT_EQ(ctx().cursor_line, 2);
+  EXPECT_EQ(ctx().cursor_col, 4);
+}
+
+TEST_F(LayoutDriverTest, DeletingReachesUpOverALineWithoutABreak) {
+  // Justified lines, tab width 8: "abc" is cut in front of its tab, which
+  // did not fit behind "xy ".
+  OpenDocument({{"xy abc\t\x04", {}, kAlignJustified}}, {.width = 8});
+  ctx().tab_width = 8;
+  app::LayoutDriver driver(doc);
+  driver.LayOutRange(1, 1);
+  ASSERT_EQ(Texts(), (std::vector<std::string>{"xy ", "abc", "\t", "\x04"}));
+  EXPECT_EQ(driver.DeleteBlock(3, 1, 3, 1), 1);
+  CallFn("C_FIND_CUR", {doc});
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"xy abc\x04"}));
+  EXPECT_EQ(ctx().cursor_line, 1);
+  EXPECT_EQ(ctx().cursor_col, 7);
+}
+
 }  // namespace
 }  // namespace bureau::editor
