@@ -55,6 +55,13 @@ int LayoutDriver::Call(host::NativeFunction function, std::initializer_list<int>
 
 void LayoutDriver::AfterTyping() {
   const int cursor = Editor().cursor_line;
+  if (cursor > 1 && !EndsParagraph(cursor - 1) && !HasBreak(cursor - 1)) {
+    // The line before holds one word, cut hard or in front of a tab. A
+    // character typed here can give that word a break character after
+    // which it fits further up, beyond the steps below.
+    AfterDeletion(cursor);
+    return;
+  }
   if (Call(form_start_, {}) < 0) {
     // The start of the cursor line moved up; its rest waits in the carry.
     RemoveLine(cursor);

@@ -28,6 +28,8 @@ class LayoutDriver {
   // After a typed character in the cursor line (its cell carries the cursor
   // mark): pulls the start of the cursor line up, or re-breaks it and pushes
   // the overflow down or pulls text up from below, until the layout settles.
+  // When the line before holds no break character (a word cut hard or in
+  // front of a tab), lays out from further up as after a deletion.
   void AfterTyping();
 
   // After a character was overwritten in the cursor line: lays out again

@@ -209,7 +209,7 @@ class EditingCycleTest : public testing::EditorFixture {
       Find();
     }
     if (model_.size() + block.size() > kMaxModelCells) {
-      cursor_ = move ? a : cursor_;
+      if (move && !block.empty()) cursor_ = a;
       step_ << (move ? "move (deleted only) " : "copy (nothing) ") << a << ".." << b;
       return;
     }
@@ -426,6 +426,25 @@ TEST_F(LayoutDriverTest, DeletingReachesUpOverALineWithoutABreak) {
   EXPECT_EQ(Texts(), (std::vector<std::string>{"xy abc\x04"}));
   EXPECT_EQ(ctx().cursor_line, 1);
   EXPECT_EQ(ctx().cursor_col, 7);
+}
+
+TEST_F(LayoutDriverTest, TypingBehindALineWithoutABreakReachesFurtherUp) {
+  // Right-aligned lines, tab width 8: "x" is cut in front of its tab. A
+  // hyphen typed in front of the tab ends the word "x-", which fits behind
+  // "ab " two lines up.
+  OpenDocument({{"ab x\t\x04", {}, kAlignRight}}, {.width = 5});
+  ctx().tab_width = 8;
+  app::LayoutDriver driver(doc);
+  driver.LayOutRange(1, 1);
+  ASSERT_EQ(Texts(), (std::vector<std::string>{"ab ", "x", "\t", "\x04"}));
+  ctx().cursor_line = 3;
+  ctx().cursor_col = 1;
+  CallFn("C_INSERT", {int('-'), doc});
+  driver.AfterTyping();
+  CallFn("C_FIND_CUR", {doc});
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"ab x-", "\t", "\x04"}));
+  EXPECT_EQ(ctx().cursor_line, 2);
+  EXPECT_EQ(ctx().cursor_col, 1);
 }
 
 }  // namespace
