@@ -162,6 +162,19 @@ TEST_F(BlocksTest, InsertingThroughTheDriver) {
   }
 }
 
+TEST_F(BlocksTest, AStreamUsedUpOnThePreviousLineLeavesTheInsertionLineToBeRemoved) {
+  // Not laid out: "cd" would fit behind "ab ". An empty block at (2, 1)
+  // puts all of line 2 into line 1.
+  OpenDocument({"ab ", "cd\x04"}, {.width = 10});
+  app::LayoutDriver driver(doc);
+  host::Value transfer = testing::Text(std::string(2 * 31, '\0'));
+  ctx().block_length = 0;
+  EXPECT_EQ(driver.InsertBlock(2, 1, transfer), 3);
+  Find();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"ab cd\x04"}));
+  EXPECT_EQ(ctx().cursor_col, 4);
+}
+
 TEST_F(BlocksTest, StreamResults) {
   struct Case {
     std::string block;
