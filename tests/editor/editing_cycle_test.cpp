@@ -29,22 +29,20 @@ class EditingCycleTest : public testing::EditorFixture {
   // ------------------------------------------------------------ documents
 
   // One paragraph's cells and alignment.
-  struct LineSpecCells {
+  struct Paragraph {
     std::vector<TextCell> cells;
     std::uint8_t alignment = kAlignLeft;
   };
 
-
   // A random document: paragraphs of words (hyphens inside, tabs in front
   // now and then, one attribute a word), each with its own alignment, the
   // last ended by the end-of-text mark and the others by a hard line end.
-  // Every paragraph goes into lines of at most text_width cells, not laid
-  // out yet. Returns the model text.
-  std::vector<LineSpecCells> MakeParagraphs(int width) {
-    std::vector<LineSpecCells> paragraphs;
+  // Some words are longer than two lines.
+  std::vector<Paragraph> MakeParagraphs(int width) {
+    std::vector<Paragraph> paragraphs;
     const int count = Pick(1, 5);
     for (int p = 0; p < count; ++p) {
-      LineSpecCells para;
+      Paragraph para;
       para.alignment = static_cast<std::uint8_t>(Pick(1, 4));
       const int words = Pick(0, 12);
       for (int w = 0; w < words; ++w) {
@@ -62,11 +60,13 @@ class EditingCycleTest : public testing::EditorFixture {
     return paragraphs;
   }
 
+  // Opens a random document, each paragraph cut into lines of text_width
+  // cells, with random tab stops and tab width, and lays it out.
   void OpenRandomDocument(int width) {
-    const std::vector<LineSpecCells> paragraphs = MakeParagraphs(width);
+    const std::vector<Paragraph> paragraphs = MakeParagraphs(width);
     std::vector<testing::LineSpec> lines;
     model_.clear();
-    for (const LineSpecCells& para : paragraphs) {
+    for (const Paragraph& para : paragraphs) {
       for (std::size_t at = 0; at < para.cells.size(); at += width) {
         const std::size_t n = std::min<std::size_t>(width, para.cells.size() - at);
         std::string text;
