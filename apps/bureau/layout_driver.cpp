@@ -1,9 +1,11 @@
 // The caller's side of the paragraph layout.
 #include "layout_driver.h"
 
+#include <algorithm>
 #include <string>
 
 #include "editor/context.h"
+#include "editor/layout.h"
 
 namespace bureau::app {
 namespace {
@@ -26,18 +28,40 @@ LayoutDriver::LayoutDriver(host::Value lines)
       form_next_(Lookup("C_FORM_L_N")),
       form_last_(Lookup("C_FORM_L_L")),
       new_forf_(Lookup("C_NEW_FORF")),
-      new_forn_(Lookup("C_NEW_FORN")) {}
+      new_forn_(Lookup("C_NEW_FORN")),
+      set_text_(Lookup("C_SET_TEXT")),
+      copy_blo_(Lookup("C_COPY_BLO")),
+      move_b_f_(Lookup("C_MOVE_B_F")),
+      move_b_n_(Lookup("C_MOVE_B_N")),
+      delete_(Lookup("C_DELETE")),
+      copy_ins_(Lookup("C_COPY_INS")),
+      copy_exc_(Lookup("C_COPY_EXC")) {}
 
-int LayoutDriver::Call(host::NativeFunction function, std::initializer_list<int> numbers) {
+void LayoutDriver::Begin() {
   frame_.Clear();
   frame_.AddReference(&lines_);
-  for (int n : numbers) frame_.AddValue(host::Value::Integer(n));
+}
+
+int LayoutDriver::Finish(host::NativeFunction function) {
   const host::Value result = host::CallNative(function, frame_);
   return result.IsNumber() ? static_cast<int>(result.number().AsReal()) : 0;
 }
 
+int LayoutDriver::Call(host::NativeFunction function, std::initializer_list<int> numbers) {
+  Begin();
+  for (int n : numbers) frame_.AddValue(host::Value::Integer(n));
+  return Finish(function);
+}
+
 void LayoutDriver::AfterTyping() {
   const int cursor = Editor().cursor_line;
+  if (cursor > 1 && !EndsParagraph(cursor - 1) && !HasBreak(cursor - 1)) {
+    // The line before holds one word, cut hard or in front of a tab. A
+    // character typed here can give that word a break character after
+    // which it fits further up, beyond the steps below.
+    AfterDeletion(cursor);
+    return;
+  }
   if (Call(form_start_, {}) < 0) {
     // The start of the cursor line moved up; its rest waits in the carry.
     RemoveLine(cursor);
@@ -76,14 +100,29 @@ void LayoutDriver::PlaceCarry(int k) {
   while (Call(form_last_, {k}) == 1) InsertLine(++k);
 }
 
-void LayoutDriver::AfterDeletion(int line) {
-  const int first = line > 1 && !EndsParagraph(line - 1) ? line - 1 : line;
-  LayOutRange(first, line);
+void LayoutDriver::AfterOverstrike() { AfterDeletion(Editor().cursor_line); }
+
+void LayoutDriver::AfterDeletion(int line) { LayOutRange(FirstAffectedLine(line), line); }
+
+void LayoutDriver::AfterBlockInsertion(int first, int last) { LayOutRange(FirstAffectedLine(first), last); }
+
+int LayoutDriver::FirstAffectedLine(int line) {
+  // Whether a line keeps its end depends on the first word of the next line
+  // with the break character after it. A line without any break character
+  // (a word cut hard, or cut in front of a tab) carries that word on into
+  // the line after it, so a change there reaches one line further up.
+  int first = line;
+  while (first > 1 && !EndsParagraph(first - 1) && (first == line || !HasBreak(first))) --first;
+  return first;
 }
 
-void LayoutDriver::AfterBlockInsertion(int first, int last) {
-  const int from = first > 1 && !EndsParagraph(first - 1) ? first - 1 : first;
-  LayOutRange(from, last);
+bool LayoutDriver::HasBreak(int line) {
+  const std::string& bytes = lines_.array()->items.at(static_cast<std::size_t>(line - 1)).text();
+  for (int k = 1; k <= CellCount(line); ++k) {
+    const std::size_t at = editor::LineBuffer::CellOffset(k);
+    if (at < bytes.size() && editor::IsBreakChar(static_cast<std::uint8_t>(bytes[at]))) return true;
+  }
+  return false;
 }
 
 int LayoutDriver::ChangeFormat(int first, int last, int alignment) {
@@ -126,6 +165,72 @@ void LayoutDriver::LayOutRange(int first, int last) {
   }
 }
 
+host::Value LayoutDriver::CopyBlock(int l1, int c1, int l2, int c2) {
+  // The block holds no more cells than its lines.
+  std::size_t cells = 0;
+  for (int line = l1; line <= l2; ++line) cells += CellCount(line);
+  host::Value copy = host::Value::Text(std::string(2 * cells, '\0'));
+  Begin();
+  frame_.AddReference(&copy);
+  for (int n : {l1, c1, l2, c2}) frame_.AddValue(host::Value::Integer(n));
+  Finish(copy_blo_);
+  const std::size_t width = Editor().text_width;
+  const std::size_t length = static_cast<std::size_t>(std::max<int>(Editor().block_length, 0));
+  std::string transfer(2 * (3 * width + 1 + length), '\0');
+  transfer.replace(4 * width, 2 * length, copy.text(), 0, 2 * length);
+  return host::Value::Text(std::move(transfer));
+}
+
+int LayoutDriver::InsertBlock(int line, int col, host::Value& transfer) {
+  Begin();
+  frame_.AddValue(host::Value::Integer(line));
+  frame_.AddValue(host::Value::Integer(col));
+  frame_.AddReference(&transfer);
+  const int before = Finish(move_b_f_);
+  if (before < 0) return before;
+  const int first = line > 1 ? line - 1 : line;
+  int k = first;
+  while (FillLine(k, transfer) == 1) {
+    // The first two calls refill lines line - 1 and line; every further
+    // line is a new element.
+    if (++k > line) InsertLine(k);
+  }
+  if (k < line) RemoveLine(line);  // its cells all went into line - 1
+  AfterBlockInsertion(first, k);
+  return before;
+}
+
+int LayoutDriver::DeleteBlock(int l1, int c1, int l2, int c2) {
+  if (Call(delete_, {l1, c1, l2, c2}) != 1) return 0;
+  for (int line = l1 + 1; line < l2; ++line) RemoveLine(l1 + 1);
+  AfterDeletion(l1);
+  return 1;
+}
+
+int LayoutDriver::InsertText(int line, int col, std::string_view text) {
+  host::Value cells = host::Value::Text(std::string());
+  frame_.Clear();
+  frame_.AddValue(host::Value::Text(text));
+  frame_.AddReference(&cells);
+  Finish(copy_ins_);
+  InsertLine(line + 1);
+  Begin();
+  frame_.AddValue(cells);
+  frame_.AddValue(host::Value::Integer(line));
+  frame_.AddValue(host::Value::Integer(col));
+  const int over = Finish(copy_exc_);
+  if (over <= 0) RemoveLine(line + 1);
+  if (over >= 0) AfterBlockInsertion(line, over > 0 ? line + 1 : line);
+  return over;
+}
+
+int LayoutDriver::FillLine(int line, host::Value& transfer) {
+  Begin();
+  frame_.AddValue(host::Value::Integer(line));
+  frame_.AddReference(&transfer);
+  return Finish(move_b_n_);
+}
+
 int LayoutDriver::CountNewLines(int first, int last) { return Call(form_lot_, {first, last}); }
 
 void LayoutDriver::InsertLine(int at) {
@@ -150,8 +255,16 @@ void LayoutDriver::RemoveLine(int at) {
 }
 
 void LayoutDriver::AdjustLineCount(int delta) {
-  // Stands for C_SET_TEXT with the delta.
-  Editor().line_count = static_cast<std::int16_t>(Editor().line_count + delta);
+  frame_.Clear();
+  frame_.AddValue(host::Value::Integer(delta));
+  Finish(set_text_);
+}
+
+int LayoutDriver::CellCount(int line) {
+  const auto& items = lines_.array()->items;
+  if (line < 1 || static_cast<std::size_t>(line) > items.size() || !items[line - 1].IsText()) return 0;
+  const std::string& bytes = items[line - 1].text();
+  return bytes.size() > 1 ? static_cast<std::uint8_t>(bytes[1]) : 0;
 }
 
 bool LayoutDriver::EndsParagraph(int line) {

@@ -173,6 +173,23 @@ int CountLayoutLines(EditorContext& ctx, int first, int last) {
 
 // --------------------------------------------------------- laying out
 
+namespace {
+
+// A line written above cursor_line that carries the cursor mark (text moved
+// up to it) lowers cursor_line to it: C_FIND_CUR searches from cursor_line
+// on and would otherwise never find the mark.
+void FollowCursorMark(EditorContext& ctx, const LineBuffer& line, int k) {
+  if (k >= ctx.cursor_line) return;
+  for (int c = 1; c <= line.cell_count(); ++c) {
+    if (line.attr(c) == kCursorMark) {
+      ctx.cursor_line = static_cast<std::int16_t>(k);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 int FormText(EditorContext& ctx, int k) {
   if (k < 1) return 0;  // line 0 would be the array itself
   ClampCarry(ctx);
@@ -197,6 +214,7 @@ int FormText(EditorContext& ctx, int k) {
   if ((display - count) + total < width && !ends_paragraph) return -1;  // not a line's worth yet
   TakeLineFromCarry(ctx, line, line.alignment());
   StoreLine(ctx, k, line);
+  FollowCursorMark(ctx, line, k);
   return ends_paragraph || ctx.carry_count > kMaxTextWidth ? 1 : 0;
 }
 

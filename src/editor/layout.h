@@ -71,6 +71,8 @@ int CountLayoutLines(EditorContext& ctx, int first, int last);
 // Lays out line k from the carry: -1 absorbed (remove line k, call again for
 // k), 0 written (continue with k + 1), 1 written and a paragraph ended or
 // more than 254 cells wait (insert an empty line after k, call for k + 1).
+// A written line above cursor_line that carries the cursor mark lowers
+// cursor_line to k, so that C_FIND_CUR finds the mark.
 int FormText(EditorContext& ctx, int k);
 
 // Pulls the start of the cursor line up to the line before: 0 nothing

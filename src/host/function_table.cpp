@@ -26,6 +26,7 @@
 #include "editor/layout.h"
 #include "editor/marking.h"
 #include "editor/search.h"
+#include "editor/blocks.h"
 
 namespace bureau::host {
 namespace {
@@ -74,6 +75,12 @@ const std::vector<NativeEntry> kNatives = {
     {"C_NEW_FORF", editor::NativeNewForF},
     {"C_NEW_FORN", editor::NativeNewForN},
     {"C_OLD_FORM", editor::NativeOldForm},
+    {"C_COPY_BLO", editor::NativeCopyBlo},
+    {"C_MOVE_B_F", editor::NativeMoveBF},
+    {"C_MOVE_B_N", editor::NativeMoveBN},
+    {"C_DELETE", editor::NativeDelete},
+    {"C_COPY_INS", editor::NativeCopyIns},
+    {"C_COPY_EXC", editor::NativeCopyExc},
     {"C_MARK", editor::NativeCMark},
     {"C_SHOW_MAR", editor::NativeCShowMar},
     {"CW_MARK_PO", editor::NativeCwMarkPo},

@@ -168,6 +168,25 @@ TEST(FormText, AbsorbsLinesUntilALineIsFull) {
   EXPECT_EQ(ed.ctx.carry_alignment, kAlignLeft);
 }
 
+TEST(FormText, TakesTheCursorLineUpWithTheMark) {
+  // "cd" and "ef" move up into line 1 behind "ab "; "e" carries the mark
+  // and cursor_line 3 would leave it unfound by C_FIND_CUR.
+  ScopedEditor ed(10);
+  host::Value doc = ArrayOf(ed.ctx, {"ab ", "cd ", "ef\r"});
+  doc.array()->items[2].text()[LineBuffer::CellOffset(1) + 1] = static_cast<char>(kCursorMark);
+  ed.ctx.cursor_line = 3;
+  auto& items = doc.array()->items;
+  // Lines 1 and 2 are absorbed; the caller removes each and calls again.
+  for (int absorbed = 0; absorbed < 2; ++absorbed) {
+    ASSERT_EQ(AsInt(CallFn("C_FORM_TEX", {Arg::Ref(doc), 1})), -1);
+    items.erase(items.begin());
+  }
+  EXPECT_EQ(ed.ctx.cursor_line, 3);
+  EXPECT_EQ(AsInt(CallFn("C_FORM_TEX", {Arg::Ref(doc), 1})), 1);
+  EXPECT_EQ(TextAt(doc, 1), "ab cd ef\r");
+  EXPECT_EQ(ed.ctx.cursor_line, 1);
+}
+
 TEST(FormStart, NothingMovesOnLineOne) {
   ScopedEditor ed(20);
   host::Value doc = ArrayOf(ed.ctx, {"a b\x04"});
