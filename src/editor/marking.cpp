@@ -238,31 +238,7 @@ void HighlightBlock(const EditorContext& ctx, int line, int cell_count, RowBuffe
   }
 }
 
-void ShowMarked(EditorContext& ctx) {
-  if (ctx.redraw_to - ctx.top_line + 1 > ctx.window_height) {
-    ctx.redraw_to = static_cast<std::int16_t>(ctx.top_line + ctx.window_height - 1);
-  }
-  if (ctx.top_line > ctx.redraw_from) ctx.redraw_from = ctx.top_line;
-  LineBuffer cursor_text;
-  LoadLine(ctx.cursor_line, cursor_text);
-  PrepareCursorRow(ctx, cursor_text);
-  LineBuffer text;
-  const int rows = platform::ActiveScreen().rows();
-  for (int i = ctx.redraw_from; i <= ctx.redraw_to; ++i) {
-    const int screen_row = ctx.window_top + i - ctx.top_line;
-    if (screen_row < 0 || screen_row >= rows) continue;  // nothing to draw there
-    if (i == ctx.cursor_line) {
-      // The cursor cell is highlighted already.
-      HighlightBlock(ctx, i, cursor_text.cell_count(), ctx.cursor_row_buffer);
-      PutWindowRow(ctx, screen_row, ctx.cursor_row_buffer);
-      continue;
-    }
-    LoadShownLine(ctx, i, text);
-    RenderLine(ctx, text, ctx.row_buffer);
-    HighlightBlock(ctx, i, text.cell_count(), ctx.row_buffer);
-    PutWindowRow(ctx, screen_row, ctx.row_buffer);
-  }
-}
+void ShowMarked(EditorContext& ctx) { ShowText(ctx, HighlightBlock); }
 
 // ------------------------------------------------------------ native functions
 

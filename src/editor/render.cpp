@@ -244,25 +244,29 @@ void CursorVertical(EditorContext& ctx, int direction) {
   if (ctx.cursor_col < 1) ctx.cursor_col = 1;
 }
 
-void ShowText(EditorContext& ctx) {
+void ShowText(EditorContext& ctx, RowDecorator decorate) {
   if (ctx.redraw_to - ctx.top_line + 1 > ctx.window_height) {
     ctx.redraw_to = static_cast<std::int16_t>(ctx.top_line + ctx.window_height - 1);
   }
   if (ctx.top_line > ctx.redraw_from) ctx.redraw_from = ctx.top_line;
+  LineBuffer cursor_text;
+  LoadLine(ctx.cursor_line, cursor_text);
+  PrepareCursorRow(ctx, cursor_text);
   LineBuffer line;
-  LoadLine(ctx.cursor_line, line);
-  PrepareCursorRow(ctx, line);
   const int rows = platform::ActiveScreen().rows();
   for (int i = ctx.redraw_from; i <= ctx.redraw_to; ++i) {
     const int screen_row = ctx.window_top + i - ctx.top_line;
     if (screen_row < 0 || screen_row >= rows) continue;  // nothing to draw there
-    if (i == ctx.cursor_line) {
-      PutWindowRow(ctx, screen_row, ctx.cursor_row_buffer);
-      continue;
+    RowBuffer* row = &ctx.cursor_row_buffer;  // rendered with the cursor already
+    int cell_count = cursor_text.cell_count();
+    if (i != ctx.cursor_line) {
+      LoadShownLine(ctx, i, line);
+      RenderLine(ctx, line, ctx.row_buffer);
+      row = &ctx.row_buffer;
+      cell_count = line.cell_count();
     }
-    LoadShownLine(ctx, i, line);
-    RenderLine(ctx, line, ctx.row_buffer);
-    PutWindowRow(ctx, screen_row, ctx.row_buffer);
+    if (decorate != nullptr) decorate(ctx, i, cell_count, *row);
+    PutWindowRow(ctx, screen_row, *row);
   }
 }
 

@@ -74,9 +74,14 @@ void CursorLeft(EditorContext& ctx);
 void CursorRight(EditorContext& ctx);
 void CursorVertical(EditorContext& ctx, int direction);
 
+// Changes a rendered row before it is written: gets the document line and
+// its cell count.
+using RowDecorator = void (*)(const EditorContext& ctx, int line, int cell_count, RowBuffer& row);
+
 // Draws lines redraw_from .. redraw_to (clamped to the window), the cursor
-// row highlighted.
-void ShowText(EditorContext& ctx);
+// row highlighted; `decorate`, when given, changes each rendered row before
+// it is written (the marked block's highlight).
+void ShowText(EditorContext& ctx, RowDecorator decorate = nullptr);
 // Scrolls vertically so that cursor_line is in the window.
 void CheckCursor(EditorContext& ctx);
 // Redraws the cursor row without highlight; nothing when the cursor line is
