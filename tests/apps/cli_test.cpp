@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cli_run.h"
 #include "support/native_call.h"
 
 namespace bureau::app {
@@ -34,20 +35,8 @@ void TestNoMemory() { host::HostAllocOrFail(static_cast<std::size_t>(-1) / 2); }
 const host::NativeEntry kCliNatives[] = {
     {"T_ADD", TestAdd}, {"T_ECHO", TestEcho}, {"T_COUNT", TestCount}, {"T_NOMEM", TestNoMemory}};
 
-struct CliRun {
-  int code;
-  std::string out, err;
-};
-
-CliRun RunBureau(std::vector<std::string> args, const std::string& input = "") {
-  args.insert(args.begin(), "bureau");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  const int code = RunCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
-  return {code, out.str(), err.str()};
-}
+using testing::CliRun;
+using testing::RunBureau;
 
 class Cli : public ::testing::Test {
  protected:

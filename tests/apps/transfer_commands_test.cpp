@@ -13,26 +13,15 @@
 #include <vector>
 
 #include "bureau/cli.h"
+#include "support/cli_run.h"
 
 namespace bureau::app {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CommandRun {
-  int code;
-  std::string out, err;
-};
-
-CommandRun Bureau(std::vector<std::string> args, const std::string& input = "") {
-  args.insert(args.begin(), "bureau");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  const int code = RunCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
-  return {code, out.str(), err.str()};
-}
+using testing::CliRun;
+using testing::RunBureau;
 
 class TransferCommands : public ::testing::Test {
  protected:
@@ -57,7 +46,7 @@ class TransferCommands : public ::testing::Test {
 TEST_F(TransferCommands, ConvertsTextToDocumentAndBack) {
   const std::string text = "Gr\xc3\xbc\xc3\x9f" "e\r\nzweite Zeile\r\n";
   Write("in.txt", text);
-  CommandRun r = Bureau({"convert", "--to-doc", "--utf8", "--width", "30", Path("in.txt"), Path("doc.bin")});
+  CliRun r = RunBureau({"convert", "--to-doc", "--utf8", "--width", "30", Path("in.txt"), Path("doc.bin")});
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string doc = Read("doc.bin");
   ASSERT_GE(doc.size(), 44u);
@@ -65,12 +54,12 @@ TEST_F(TransferCommands, ConvertsTextToDocumentAndBack) {
   EXPECT_EQ(doc[43], 30);
   EXPECT_NE(doc.find("Gr\x81\xe1" "e\r"), std::string::npos) << "stored in code page 437";
 
-  r = Bureau({"convert", "--to-text", "--utf8", Path("doc.bin"), "-"});
+  r = RunBureau({"convert", "--to-text", "--utf8", Path("doc.bin"), "-"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, text);
-  r = Bureau({"convert", "--to-text", Path("doc.bin"), "-"});
+  r = RunBureau({"convert", "--to-text", Path("doc.bin"), "-"});
   EXPECT_EQ(r.out, "Gr\x81\xe1" "e\r\nzweite Zeile\r\n");
-  r = Bureau({"convert", "--to-doc", "-", Path("again.bin")}, "Gr\x81\xe1" "e\r\nzweite Zeile\r\n");
+  r = RunBureau({"convert", "--to-doc", "-", Path("again.bin")}, "Gr\x81\xe1" "e\r\nzweite Zeile\r\n");
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(Read("again.bin").substr(44), doc.substr(44)) << "same lines; the header differs in width only";
 }
@@ -85,7 +74,7 @@ TEST_F(TransferCommands, BadInputLeavesAnExistingFileAlone) {
       {"convert", "--to-text", Path("missing.bin"), Path("out.txt")},
   };
   for (const auto& args : runs) {
-    const CommandRun r = Bureau(args);
+    const CliRun r = RunBureau(args);
     EXPECT_EQ(r.code, 1) << args[2];
     EXPECT_FALSE(r.err.empty());
     EXPECT_EQ(Read("out.txt"), "precious");
@@ -102,26 +91,26 @@ TEST_F(TransferCommands, UsageErrors) {
            {"print", "doc.bin"},
            {"print", "doc.bin", "--codes", "c", "--lines", "3-2"},
        }) {
-    EXPECT_EQ(Bureau(args).code, 2) << args.size();
+    EXPECT_EQ(RunBureau(args).code, 2) << args.size();
   }
-  EXPECT_EQ(Bureau({"convert", "--help"}).code, 0);
-  EXPECT_NE(Bureau({"help", "print"}).out.find("--codes"), std::string::npos);
+  EXPECT_EQ(RunBureau({"convert", "--help"}).code, 0);
+  EXPECT_NE(RunBureau({"help", "print"}).out.find("--codes"), std::string::npos);
 }
 
 TEST_F(TransferCommands, PrintsWithCodesFromAFile) {
   Write("in.txt", "one\r\ntwo\r\nthree");
-  ASSERT_EQ(Bureau({"convert", "--to-doc", Path("in.txt"), Path("doc.bin")}).code, 0);
+  ASSERT_EQ(RunBureau({"convert", "--to-doc", Path("in.txt"), Path("doc.bin")}).code, 0);
   Write("codes.txt", "# test printer\nstart = \\e@\nend = \\f\nleft_margin = 2\npage_length = 4\n"
                      "top_margin = 1\nbottom_margin = 1\n");
-  CommandRun r = Bureau({"print", Path("doc.bin"), "--codes", Path("codes.txt")});
+  CliRun r = RunBureau({"print", Path("doc.bin"), "--codes", Path("codes.txt")});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "\x1b@\r\n  one\r\n  two\r\n\r\n\r\n  three\r\n\f");
-  r = Bureau({"print", Path("doc.bin"), "--codes", Path("codes.txt"), "--lines", "2-2", "-o", Path("p.out")});
+  r = RunBureau({"print", Path("doc.bin"), "--codes", Path("codes.txt"), "--lines", "2-2", "-o", Path("p.out")});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(Read("p.out"), "\x1b@\r\n  two\r\n\f");
-  EXPECT_EQ(Bureau({"print", Path("doc.bin"), "--codes", Path("codes.txt"), "--lines", "2-9"}).code, 1);
+  EXPECT_EQ(RunBureau({"print", Path("doc.bin"), "--codes", Path("codes.txt"), "--lines", "2-9"}).code, 1);
   Write("bad_codes.txt", "start = \\xff\n");
-  r = Bureau({"print", Path("doc.bin"), "--codes", Path("bad_codes.txt")});
+  r = RunBureau({"print", Path("doc.bin"), "--codes", Path("bad_codes.txt")});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("line 1"), std::string::npos);
 }
