@@ -17,6 +17,7 @@
 #include "editor/context.h"
 #include "editor/document_file.h"
 #include "host/value.h"
+#include "support/document.h"
 
 namespace bureau::editor::testing {
 
@@ -104,12 +105,7 @@ inline void PutLine(const EditorContext& ctx, host::Value& array, int line, cons
       host::Value::Text(std::string(reinterpret_cast<const char*>(b.bytes.data()), LineStringSize(ctx)));
 }
 
-inline LineBuffer GetLine(const host::Value& array, int line) {
-  LineBuffer b;
-  const std::string& s = array.array()->items[line - 1].text();
-  std::memcpy(b.bytes.data(), s.data(), std::min(s.size(), b.bytes.size()));
-  return b;
-}
+inline LineBuffer GetLine(const host::Value& array, int line) { return bureau::testing::ReadLine(array, line); }
 
 // A random document line of up to text_width + 1 cells: any character but
 // the end-of-text mark, attributes 0-254 with 26 often, any alignment, bytes

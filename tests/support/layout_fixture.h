@@ -10,6 +10,7 @@
 
 #include "editor/context.h"
 #include "host/value.h"
+#include "support/document.h"
 
 namespace bureau::testing {
 
@@ -65,24 +66,9 @@ inline host::Value ArrayOf(const editor::EditorContext& ctx, const std::vector<s
   return array;
 }
 
-// The work copy of element `line` (from 1).
-inline editor::LineBuffer LineAt(const host::Value& array, int line) {
-  editor::LineBuffer out;
-  const host::Value& v = array.array()->items.at(static_cast<std::size_t>(line - 1));
-  const std::string& bytes = v.text();
-  for (std::size_t b = 0; b < bytes.size() && b < out.bytes.size(); ++b) {
-    out.bytes[b] = static_cast<std::uint8_t>(bytes[b]);
-  }
-  return out;
-}
-
-// The characters of element `line`.
-inline std::string TextAt(const host::Value& array, int line) {
-  const editor::LineBuffer l = LineAt(array, line);
-  std::string text;
-  for (int k = 1; k <= l.cell_count(); ++k) text += static_cast<char>(l.ch(k));
-  return text;
-}
+// The work copy of element `line` (from 1), and its characters.
+inline editor::LineBuffer LineAt(const host::Value& array, int line) { return ReadLine(array, line); }
+inline std::string TextAt(const host::Value& array, int line) { return LineText(array, line); }
 
 }  // namespace bureau::testing
 
