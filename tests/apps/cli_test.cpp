@@ -30,7 +30,14 @@ void TestCount() {
   static int calls = 0;
   host::HostReturnLong(++calls);
 }
-void TestNoMemory() { host::HostAllocOrFail(static_cast<std::size_t>(-1) / 2); }
+// Ends with the memory error: no block can be had while it runs.
+void TestNoMemory() {
+  struct NoMemory {
+    NoMemory() { host::HostSetMemoryLimit(0); }
+    ~NoMemory() { host::HostSetMemoryLimit(std::nullopt); }
+  } no_memory;
+  host::HostAllocOrFail(16);
+}
 
 const host::NativeEntry kCliNatives[] = {
     {"T_ADD", TestAdd}, {"T_ECHO", TestEcho}, {"T_COUNT", TestCount}, {"T_NOMEM", TestNoMemory}};
