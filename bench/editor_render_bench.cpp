@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bench_support.h"
 #include "editor/context.h"
 #include "host/call_frame.h"
 #include "host/function_table.h"
@@ -11,6 +12,8 @@
 
 namespace bureau::editor {
 namespace {
+
+using bench::Call;
 
 constexpr int kWidth = 78;
 constexpr int kLines = 24;
@@ -38,21 +41,10 @@ host::Value MakeDocument() {
   return doc;
 }
 
-host::Value Call(const char* name, host::CallFrame& frame, std::initializer_list<host::Value> args) {
-  frame.Clear();
-  for (const host::Value& v : args) frame.AddValue(v);
-  return host::CallNative(host::FindNative(name)->function, frame);
-}
-
 // Opens the editor on a full-screen window of the document.
 host::Value Open(host::CallFrame& frame) {
   host::Value doc = MakeDocument();
-  const std::string first = doc.array()->items[0].text();
-  Call("C_INIT", frame, {doc, host::Value::Integer(0), host::Value::Integer(0), host::Value::Integer(kLines - 1),
-                         host::Value::Integer(79), host::Value::Integer(kLines), host::Value::Integer(kWidth),
-                         host::Value::Integer(1)});
-  doc.array()->items[0] = host::Value::Text(first);
-  CurrentEditor()->line_count = kLines;
+  bench::OpenEditor(frame, doc, kLines - 1, kLines, kWidth, kLines);
   return doc;
 }
 

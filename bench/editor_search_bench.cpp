@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bench_support.h"
 #include "editor/context.h"
 #include "host/call_frame.h"
 #include "host/function_table.h"
@@ -11,6 +12,8 @@
 
 namespace bureau::editor {
 namespace {
+
+using bench::Call;
 
 constexpr int kWidth = 78;
 constexpr int kLines = 1000;
@@ -34,20 +37,9 @@ host::Value MakeLongDocument() {
   return doc;
 }
 
-host::Value Call(const char* name, host::CallFrame& frame, std::initializer_list<host::Value> args) {
-  frame.Clear();
-  for (const host::Value& v : args) frame.AddValue(v);
-  return host::CallNative(host::FindNative(name)->function, frame);
-}
-
 host::Value OpenLong(host::CallFrame& frame) {
   host::Value doc = MakeLongDocument();
-  const std::string first = doc.array()->items[0].text();
-  Call("C_INIT", frame, {doc, host::Value::Integer(0), host::Value::Integer(0), host::Value::Integer(23),
-                         host::Value::Integer(79), host::Value::Integer(kLines - 1), host::Value::Integer(kWidth),
-                         host::Value::Integer(1)});
-  doc.array()->items[0] = host::Value::Text(first);
-  CurrentEditor()->line_count = kLines;
+  bench::OpenEditor(frame, doc, 23, kLines - 1, kWidth, kLines);
   return doc;
 }
 
