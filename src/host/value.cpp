@@ -63,16 +63,18 @@ Date Date::FromDay(std::int32_t day) {
 
 Date Date::FromText(std::string_view yyyymmdd) {
   Date d;
-  d.has_text = true;
-  d.text.fill(' ');
-  for (std::size_t i = 0; i < d.text.size() && i < yyyymmdd.size(); ++i) d.text[i] = yyyymmdd[i];
-  const std::string_view t(d.text.data(), d.text.size());
+  std::array<char, 8> text;
+  text.fill(' ');
+  for (std::size_t i = 0; i < text.size() && i < yyyymmdd.size(); ++i) text[i] = yyyymmdd[i];
+  const std::string_view t(text.data(), text.size());
   int y, m, day;
   if (ReadDigits(t.substr(0, 4), y) && ReadDigits(t.substr(4, 2), m) &&
       ReadDigits(t.substr(6, 2), day) && m >= 1 && m <= 12 && day >= 1 && day <= 31) {
     d.day = HostDayNumber(y, m, day);
+    d.text = text;
+    d.has_text = true;
   }
-  return d;
+  return d;  // no date in the text: the empty date
 }
 
 std::array<char, 8> Date::Text() const {

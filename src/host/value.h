@@ -43,8 +43,8 @@ struct Date {
   static Date FromDay(std::int32_t day);
   // Makes a date from a YYYYMMDD text. The text is kept; the day number is
   // the Gregorian count of that year, month and day (a day beyond the month's
-  // end runs on into the next month), or 0 when the text holds no digits of a
-  // month 1-12 and a day 1-31 (blanks, "00000000").
+  // end runs on into the next month). A text without the digits of a month
+  // 1-12 and a day 1-31 (blanks, "00000000") gives the empty date.
   static Date FromText(std::string_view yyyymmdd);
 
   // The 8-character text: the kept text, else the day's YYYYMMDD, else blanks.

@@ -155,8 +155,10 @@ TEST(Jdtod, DatesOfDayNumbers) {
       {2299160, "15821004"}, {2299161, "15821015"}, {2451545, "20000101"},
       {1721424, "00010101"}, {5373484, "99991231"},
       // No four-digit date: negative numbers, years before 1, after 9999.
-      {-5, "00000000"},      {0, "00000000"},       {1721423, "00000000"},
-      {5373485, "00000000"}, {13689263, "00000000"}, {INT32_MAX, "00000000"},
+      // The text "00000000" holds no date, so the host makes it the empty
+      // date (8 blanks).
+      {-5, "        "},      {0, "        "},       {1721423, "        "},
+      {5373485, "        "}, {13689263, "        "}, {INT32_MAX, "        "},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(testing::AsDateText(CallFn("JDTOD", {Int(c.number)})), c.text) << c.number;

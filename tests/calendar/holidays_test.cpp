@@ -129,9 +129,10 @@ TEST(OsterDatum, DatesAndLimits) {
   EXPECT_EQ(testing::AsDateText(CallFn("OSTER_DATUM", {2008})), "20080323");
   EXPECT_EQ(testing::AsDateText(CallFn("OSTER_DATUM", {2038})), "20380425");
   EXPECT_EQ(testing::AsDateText(CallFn("OSTER_DATUM", {95})), "00950415");  // the year 95 as it is
-  EXPECT_EQ(testing::AsDateText(CallFn("OSTER_DATUM", {0})), "00000000");
-  EXPECT_EQ(testing::AsDateText(CallFn("OSTER_DATUM", {-5})), "00000000");
-  EXPECT_EQ(testing::AsDateText(CallFn("OSTER_DATUM", {12000})), "00000000");
+  // "00000000" holds no date: the host makes it the empty date.
+  EXPECT_EQ(testing::AsDateText(CallFn("OSTER_DATUM", {0})), "        ");
+  EXPECT_EQ(testing::AsDateText(CallFn("OSTER_DATUM", {-5})), "        ");
+  EXPECT_EQ(testing::AsDateText(CallFn("OSTER_DATUM", {12000})), "        ");
   EXPECT_TRUE(testing::IsFalse(CallFn("OSTER_DATUM")));
   EXPECT_TRUE(testing::IsFalse(CallFn("OSTER_DATUM", {DateText("20080101")})));
 }
