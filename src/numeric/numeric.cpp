@@ -96,16 +96,13 @@ double ArcSine(double x) {
   return factor * (105.0 * x9 / 3456.0 + x7 / 22.4 + 0.075 * x5 + x3 / 6.0 + x);
 }
 
-double ArcCosine(double x) {
-  const double a = ArcSine(x);
-  return a == kOutOfRange ? kOutOfRange : kHalfPi - a;
-}
+double ArcCosine(double x) { return kHalfPi - ArcSine(x); }
 
 double ArcTangent(double x) {
   if (std::isnan(x)) return x;
-  // x * x overflows for huge x and the halving would end at 0: use
-  // arctan x = +-pi/2 - arctan(1/x) there.
-  if (std::fabs(x) > 1.0e150) return (x > 0 ? kHalfPi : -kHalfPi) - ArcTangent(1.0 / x);
+  // Where x * x overflows the halving would end at 0 (or, for the
+  // infinities, never): use arctan x = +-pi/2 - arctan(1/x) there only.
+  if (std::isinf(x * x)) return (x > 0 ? kHalfPi : -kHalfPi) - ArcTangent(1.0 / x);
   // arctan x = 2 arctan(x / (1 + sqrt(1 + x^2))), until x is small.
   double factor = 1.0;
   while (x * x >= kSmallSquare) {

@@ -36,9 +36,11 @@ double Cotangent(double x);
 double CosineOverSine(double x);
 // Returns the arc-sine; kOutOfRange for |x| > 1, NaN for NaN.
 double ArcSine(double x);
-// Returns pi/2 - ArcSine(x); kOutOfRange for |x| > 1 like ArcSine.
+// Returns pi/2 - ArcSine(x); for |x| > 1 that is pi/2 - kOutOfRange, which
+// is -kOutOfRange.
 double ArcCosine(double x);
-// Returns the arc-tangent; +-pi/2 for the infinities, NaN for NaN.
+// Returns the arc-tangent; +-pi/2 for the infinities (and wherever x * x
+// overflows), NaN for NaN.
 double ArcTangent(double x);
 
 // Script entry points.

@@ -88,13 +88,22 @@ TEST(Trigonometry, EdgesGiveTheOutOfRangeValueOrNaN) {
   EXPECT_EQ(Cotangent(0.0), kOutOfRange);    // tangent 0: no finite 1 / 0
   EXPECT_EQ(CosineOverSine(0.0), kOutOfRange);
   EXPECT_EQ(ArcSine(1.5), kOutOfRange);
-  EXPECT_EQ(ArcCosine(-1.5), kOutOfRange);
+  EXPECT_EQ(ArcCosine(-1.5), kPi / 2 - kOutOfRange);  // pi/2 - arcsine, so -1.0e99
+  EXPECT_EQ(ArcCosine(1.5), -kOutOfRange);
   EXPECT_NEAR(ArcSine(1.0), kPi / 2, kArcTolerance);
   EXPECT_NEAR(ArcTangent(1e300), kPi / 2, kArcTolerance);
   EXPECT_NEAR(ArcTangent(-INFINITY), -kPi / 2, kArcTolerance);
   EXPECT_TRUE(std::isnan(ArcSine(NAN)));
   EXPECT_TRUE(std::isnan(ArcTangent(NAN)));
   EXPECT_TRUE(std::isnan(Sine(INFINITY)));
+}
+
+// Up to where x * x leaves the double range the arc-tangent halves its
+// argument as for any other x: 1e152 / (1 + sqrt(1 + 1e304)) is exactly 1.
+TEST(Trigonometry, LargeArcTangentArgumentsAreHalvedUntilTheSquareOverflows) {
+  EXPECT_EQ(ArcTangent(1e152), 2.0 * ArcTangent(1.0));
+  EXPECT_EQ(ArcTangent(-1e152), -2.0 * ArcTangent(1.0));
+  EXPECT_EQ(ArcTangent(1e200), kPi / 2);  // the square overflows: pi/2 - arctan(1e-200)
 }
 
 TEST(Trigonometry, ScriptFunctions) {
