@@ -15,6 +15,7 @@ namespace {
 constexpr std::uint8_t kRenderedReturn = 251;
 constexpr int kAttributeBits = 7;  // bit 7 has no printer codes
 constexpr int kJobCodes = 0;       // element 1 of the code arrays
+constexpr std::int16_t kLastLineNumber = 32767;
 
 // Appends bytes to the output, never beyond its end.
 class PieceWriter {
@@ -113,7 +114,13 @@ bool SendLineCells(EditorContext& ctx, PieceWriter& w, std::uint8_t& attr) {
 }
 
 void EndLine(EditorContext& ctx, PieceWriter& w, std::uint8_t attr) {
-  ++ctx.print_line;
+  if (ctx.print_line < kLastLineNumber) {
+    ++ctx.print_line;
+  } else {
+    // No line follows 32,767 and print_line cannot pass it: the last line
+    // moves below it instead, so the job reads as complete.
+    ctx.print_last_line = kLastLineNumber - 1;
+  }
   ctx.print_col = 1;
   w.LineEnds(1);
   ctx.line_start_pending = 1;

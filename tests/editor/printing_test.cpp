@@ -197,3 +197,20 @@ TEST_F(Printing, PrintColumnOutsideTheRowStartsAtTheFirstCell) {
 
 }  // namespace
 }  // namespace bureau::editor
+
+namespace bureau::editor {
+namespace {
+
+// Line 32,767 is the last a 16-bit line number reaches: a job that ends
+// there ends, whether it starts there or before.
+TEST_F(Printing, AJobEndingOnLine32767Ends) {
+  lines = testing::BlankLineArray(ed.ctx, 32767);
+  SetUpPrinter(60, 0, 0, 0);
+  Put(32766, MakeLine("y\r"));
+  Put(32767, MakeLine("z\x04"));
+  EXPECT_EQ(Job(32767, 32767), std::vector<std::string>{"{z\r\n}"});
+  EXPECT_EQ(Job(32766, 32767), (std::vector<std::string>{"{y\r\n", "z\r\n}"}));
+}
+
+}  // namespace
+}  // namespace bureau::editor
