@@ -3,6 +3,7 @@
 #include "editor/render.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "host/host.h"
 #include "platform/interrupts.h"
@@ -39,10 +40,16 @@ int NextShownCell(const RowBuffer& row, int j, int& fill) {
 
 int CellCountOf(int line) { return PeekCellCount(line); }
 
+// A line number for a 16-bit field. A window near the highest line number
+// would otherwise wrap its last line round to a negative one and draw nothing.
+std::int16_t LineField(int line) {
+  return static_cast<std::int16_t>(std::min<int>(line, std::numeric_limits<std::int16_t>::max()));
+}
+
 // The redraw range that covers the whole window.
 void RedrawWindow(EditorContext& ctx) {
   ctx.redraw_from = ctx.top_line;
-  ctx.redraw_to = static_cast<std::int16_t>(ctx.top_line + std::min(ctx.window_height, ctx.line_count) - 1);
+  ctx.redraw_to = LineField(ctx.top_line + std::min(ctx.window_height, ctx.line_count) - 1);
 }
 
 // Scrolls horizontally when the cursor cell, display columns first .. last,
@@ -274,7 +281,7 @@ void CheckCursor(EditorContext& ctx) {
   if (ctx.top_line > ctx.cursor_line) {
     ctx.top_line = ctx.cursor_line;
     ctx.redraw_from = ctx.cursor_line;
-    ctx.redraw_to = static_cast<std::int16_t>(ctx.cursor_line + ctx.window_height - 1);
+    ctx.redraw_to = LineField(ctx.cursor_line + ctx.window_height - 1);
   } else if (ctx.top_line + ctx.window_height - 1 < ctx.cursor_line) {
     ctx.top_line = static_cast<std::int16_t>(ctx.cursor_line - ctx.window_height + 1);
     ctx.redraw_from = ctx.top_line;

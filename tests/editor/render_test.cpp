@@ -127,6 +127,25 @@ TEST(VideoBase, ChosenByTheVideoMode) {
   platform::SetVideoMode(platform::kVideoModeColourText);
 }
 
+TEST(RedrawRange, StopsAtTheHighestLineNumber) {
+  // A window showing the last lines of the longest document: its redraw
+  // range ends at line 32767 instead of wrapping round to a negative line.
+  EditorContext ctx = RenderContext(100);
+  ctx.line_count = 32767;
+  ctx.top_line = 32765;
+  ctx.cursor_line = 32766;
+  ctx.cursor_col = 60;
+  PrepareCursorRow(ctx, testing::EncodeLineBuffer(std::string(99, 'x') + "\x04"));
+  EXPECT_EQ(ctx.scroll_col, 20);
+  EXPECT_EQ(ctx.redraw_from, 32765);
+  EXPECT_EQ(ctx.redraw_to, 32767);
+  ctx.top_line = 32767;
+  CheckCursor(ctx);
+  EXPECT_EQ(ctx.top_line, 32766);
+  EXPECT_EQ(ctx.redraw_from, 32766);
+  EXPECT_EQ(ctx.redraw_to, 32767);
+}
+
 class DrawTest : public EditorFixture {};
 
 TEST_F(DrawTest, ShowTextWritesCharactersAndColoursIntoTheWindow) {
