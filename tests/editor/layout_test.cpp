@@ -196,11 +196,11 @@ TEST(FormStart, NothingMovesOnLineOne) {
 
 TEST(FormStart, PullsUpWhatFitsAndCarriesTheRest) {
   ScopedEditor ed(20);
-  // A space typed into "bbccc" at the start of line 2: "bb " fits exactly
-  // behind the 17 columns of line 1, though the cursor cell would not.
+  // A space typed into "bbccc" at the start of line 2 (cursor_col stays on
+  // the typed space): "bb " fits exactly behind the 17 columns of line 1.
   host::Value doc = ArrayOf(ed.ctx, {std::string(16, 'a') + " ", "bb ccc\r"});
   ed.ctx.cursor_line = 2;
-  ed.ctx.cursor_col = 4;
+  ed.ctx.cursor_col = 3;
   ed.ctx.redraw_from = 2;
   EXPECT_EQ(AsInt(CallFn("C_FORM_L_S", {Arg::Ref(doc)})), -2);
   EXPECT_EQ(TextAt(doc, 1), std::string(16, 'a') + " bb ");
@@ -213,10 +213,26 @@ TEST(FormStart, PullsUpWhatFitsAndCarriesTheRest) {
   // carry, in front of the rest of the line.
   host::Value part = ArrayOf(ed.ctx, {std::string(12, 'a') + " ", "bb cccccccccc ee\r"});
   ed.ctx.cursor_line = 2;
-  ed.ctx.cursor_col = 14;
+  ed.ctx.cursor_col = 5;
   EXPECT_EQ(AsInt(CallFn("C_FORM_L_S", {Arg::Ref(part)})), -2);
   EXPECT_EQ(TextAt(part, 1), std::string(12, 'a') + " bb ");
   EXPECT_EQ(CarryText(ed.ctx), "cccccccccc ee\r");
+}
+
+TEST(FormStart, MovesNothingWhenTheCellsUpToTheCursorDoNotAllFit) {
+  // 17 columns and the 4 cells up to the cursor pass the width of 20, even
+  // though "bb " alone would fit: nothing moves, nothing is written.
+  ScopedEditor ed(20);
+  const std::string first = std::string(16, 'a') + " ";
+  host::Value doc = ArrayOf(ed.ctx, {first, "bb ccc\r"});
+  ed.ctx.cursor_line = 2;
+  ed.ctx.cursor_col = 4;
+  ed.ctx.redraw_from = 2;
+  EXPECT_EQ(AsInt(CallFn("C_FORM_L_S", {Arg::Ref(doc)})), 0);
+  EXPECT_EQ(TextAt(doc, 1), first);
+  EXPECT_EQ(ed.ctx.carry_count, 0);
+  EXPECT_EQ(ed.ctx.redraw_from, 2);
+  EXPECT_EQ(ed.ctx.cursor_line, 2);
 }
 
 TEST(FormFirst, SettlesWhenTheLineStillFits) {
