@@ -227,9 +227,9 @@ int FormStart(EditorContext& ctx) {
   LoadLine(cursor, current);
   const int moved = std::min<int>(ctx.cursor_col, current.cell_count());
   const int old_count = previous.cell_count();
-  // A full line takes nothing. (Only the cells that fit are kept below, so
-  // the cursor cell itself need not fit for the text before it to move up.)
-  if (moved < 1 || previous.display_len() >= LayoutWidth(ctx) || old_count + moved > kMaxCells) return 0;
+  // Cells 1 to cursor_col (the typed character and the text in front of it)
+  // move up only when there is room for all of them behind the line before.
+  if (moved < 1 || previous.display_len() + moved > LayoutWidth(ctx) || old_count + moved > kMaxCells) return 0;
   for (int c = 1; c <= moved; ++c) previous.set_cell(old_count + c, current.cell(c));
   const int joined = old_count + moved;
   previous.cell_count() = static_cast<std::uint8_t>(joined);

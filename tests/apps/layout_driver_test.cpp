@@ -123,7 +123,7 @@ class World {
     model_.insert(model_.begin() + p, cell);
     Mark(line, col + 1, p + 1);
     ctx().cursor_line = static_cast<std::int16_t>(line);
-    ctx().cursor_col = static_cast<std::int16_t>(col + 1);
+    ctx().cursor_col = static_cast<std::int16_t>(col);  // typing leaves it on the new character
     driver_.AfterTyping();
   }
 

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "editor/render.h"
 #include "support/layout_fixture.h"
 #include "support/native_call.h"
 
@@ -91,6 +94,75 @@ TEST(FitLine, BreaksAfterTheLastBreakThatFits) {
     EXPECT_EQ(display, c.display);
     EXPECT_EQ(spaces, c.spaces);
   }
+}
+
+// The rule written out plainly, step by step, for comparison; `tab_cut` is
+// set when a tab that does not fit ends the scan before any break was kept
+// (the one case the editor's rule handles differently, see FitLine).
+struct PlainFit {
+  int kept, display, spaces;
+  bool tab_cut = false;
+};
+PlainFit PlainRule(const EditorContext& ctx, const std::vector<TextCell>& cells, std::uint8_t alignment) {
+  const int w = ctx.text_width;
+  const int n = std::min<int>(static_cast<int>(cells.size()), w);
+  PlainFit r{n, 0, 0};
+  int fill = 0;
+  bool broke = false;
+  for (int i = 1; i <= n; ++i) {
+    const std::uint8_t ch = cells[static_cast<std::size_t>(i - 1)].ch;
+    if (ch == kTab) {
+      const int d = TabFill(ctx, i + fill, alignment);
+      if (i + fill + d > w) {
+        r.tab_cut = !broke;
+        break;
+      }
+      r.kept = i;
+      fill += d;
+      broke = true;
+    } else if (ch == kSpace || ch == kHyphen || IsParagraphEnd(ch)) {
+      if (i + fill > w) break;
+      r.kept = i;
+      broke = true;
+      if (ch == kSpace) ++r.spaces;
+      if (IsParagraphEnd(ch)) break;
+    }
+  }
+  r.display = r.kept + fill;
+  return r;
+}
+
+TEST(FitLine, AgreesWithThePlainRuleOnRandomRuns) {
+  std::mt19937 rng(7);
+  const std::uint8_t alphabet[] = {'a', 'b', 'c', 'd', ' ', ' ', '-', kTab, kHardReturn, kEndOfText};
+  int compared = 0;
+  for (int round = 0; round < 20000; ++round) {
+    EditorContext ctx;
+    ctx.text_width = static_cast<std::uint8_t>(1 + rng() % 30);
+    ctx.tab_width = static_cast<std::uint8_t>(1 + rng() % 8);
+    int stop = 0;
+    for (std::size_t s = 0; s < 4; ++s) {
+      stop += 1 + static_cast<int>(rng() % 12);
+      ctx.tab_stops[s] = static_cast<std::uint8_t>(stop);
+    }
+    const auto alignment = static_cast<std::uint8_t>(1 + rng() % 4);
+    std::vector<TextCell> cells(1 + rng() % 40);
+    for (TextCell& c : cells) c = {alphabet[rng() % std::size(alphabet)], 0};
+    const PlainFit want = PlainRule(ctx, cells, alignment);
+    std::uint8_t count = static_cast<std::uint8_t>(cells.size());
+    std::uint8_t display = 0;
+    const int spaces = FitLine(ctx, cells.data(), count, display, alignment);
+    if (want.tab_cut) {
+      // The line ends in front of the tab, or holds the tab alone.
+      EXPECT_TRUE(count >= 1 && (count == 1 || cells[count].ch == kTab));
+      continue;
+    }
+    ++compared;
+    ASSERT_EQ(count, want.kept) << round;
+    ASSERT_EQ(display, want.display) << round;
+    ASSERT_EQ(spaces, want.spaces) << round;
+  }
+  EXPECT_GT(compared, 10000);
 }
 
 TEST(FitLine, WorksInPlaceOnAWorkCopy) {
@@ -196,11 +268,11 @@ TEST(FormStart, NothingMovesOnLineOne) {
 
 TEST(FormStart, PullsUpWhatFitsAndCarriesTheRest) {
   ScopedEditor ed(20);
-  // A space typed into "bbccc" at the start of line 2: "bb " fits exactly
-  // behind the 17 columns of line 1, though the cursor cell would not.
+  // A space typed into "bbccc" at the start of line 2 (cursor_col stays on
+  // the typed space): "bb " fits exactly behind the 17 columns of line 1.
   host::Value doc = ArrayOf(ed.ctx, {std::string(16, 'a') + " ", "bb ccc\r"});
   ed.ctx.cursor_line = 2;
-  ed.ctx.cursor_col = 4;
+  ed.ctx.cursor_col = 3;
   ed.ctx.redraw_from = 2;
   EXPECT_EQ(AsInt(CallFn("C_FORM_L_S", {Arg::Ref(doc)})), -2);
   EXPECT_EQ(TextAt(doc, 1), std::string(16, 'a') + " bb ");
@@ -213,10 +285,26 @@ TEST(FormStart, PullsUpWhatFitsAndCarriesTheRest) {
   // carry, in front of the rest of the line.
   host::Value part = ArrayOf(ed.ctx, {std::string(12, 'a') + " ", "bb cccccccccc ee\r"});
   ed.ctx.cursor_line = 2;
-  ed.ctx.cursor_col = 14;
+  ed.ctx.cursor_col = 5;
   EXPECT_EQ(AsInt(CallFn("C_FORM_L_S", {Arg::Ref(part)})), -2);
   EXPECT_EQ(TextAt(part, 1), std::string(12, 'a') + " bb ");
   EXPECT_EQ(CarryText(ed.ctx), "cccccccccc ee\r");
+}
+
+TEST(FormStart, MovesNothingWhenTheCellsUpToTheCursorDoNotAllFit) {
+  // 17 columns and the 4 cells up to the cursor pass the width of 20, even
+  // though "bb " alone would fit: nothing moves, nothing is written.
+  ScopedEditor ed(20);
+  const std::string first = std::string(16, 'a') + " ";
+  host::Value doc = ArrayOf(ed.ctx, {first, "bb ccc\r"});
+  ed.ctx.cursor_line = 2;
+  ed.ctx.cursor_col = 4;
+  ed.ctx.redraw_from = 2;
+  EXPECT_EQ(AsInt(CallFn("C_FORM_L_S", {Arg::Ref(doc)})), 0);
+  EXPECT_EQ(TextAt(doc, 1), first);
+  EXPECT_EQ(ed.ctx.carry_count, 0);
+  EXPECT_EQ(ed.ctx.redraw_from, 2);
+  EXPECT_EQ(ed.ctx.cursor_line, 2);
 }
 
 TEST(FormFirst, SettlesWhenTheLineStillFits) {
