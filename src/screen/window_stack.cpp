@@ -318,6 +318,8 @@ ColourSetting ParseColour(std::string_view text) {
   const std::size_t start = text.find_first_not_of(" \t\n");
   if (start == std::string_view::npos) return current;
   text.remove_prefix(start);
+  // "/" in front of the foreground are passed over, as between the parts.
+  text.remove_prefix(std::min(text.size(), text.find_first_not_of('/')));
   const std::size_t slash = text.find('/');
   const std::string_view fore = text.substr(0, slash);
   if (fore.empty()) return current;

@@ -313,7 +313,9 @@ TEST_F(WindowStackTest, ColourTextsParse) {
       {"i/R", {0, 0, 255, 32, 255, 255, 0, 0}},
       {"", {255, 255, 0, 32, 0, 0, 255, 0}},
       {"   ", {255, 255, 0, 32, 0, 0, 255, 0}},
-      {"/R", {255, 255, 0, 32, 0, 0, 255, 0}},  // no foreground: the current colour
+      {"/R", {255, 0, 0, 0, 0, 0, 255, 0}},     // leading "/" passed over: R is the foreground
+      {"//G/R", {0, 255, 0, 0, 255, 0, 0, 0}},
+      {" //", {255, 255, 0, 32, 0, 0, 255, 0}},  // no foreground: the current colour
       {"N", {0, 0, 0, 0, 0, 0, 255, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseColour(c.text), c.expected) << '"' << c.text << '"';
