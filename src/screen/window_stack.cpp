@@ -206,8 +206,7 @@ int CloseWindow() {
   if (s.current_window == 0) return 0;
   WindowEntry& top = TopEntry();
   WindowEntry& below = EntryBelow(top);
-  // A frameless window is never animated: there is no frame to shrink.
-  if (top.animate == 1 && top.frame_length > 0) ImplodeBox(top.top, top.left, top.bottom, top.right, top.Frame());
+  if (top.animate == 1) ImplodeBox(top.top, top.left, top.bottom, top.right, top.Frame());
   host::HostRestoreRegion(top.Region(), top.under_buffer.get());
   RestoreWindowState(below);
   below.content_buffer.reset();
