@@ -123,7 +123,7 @@ std::size_t WriteRecord(const LineBuffer& line, std::uint8_t* out) {
     const int start = k;
     const std::uint8_t a = line.attr(k);
     while (k <= n && line.attr(k) == a) ++k;
-    out[p++] = static_cast<std::uint8_t>(k - start);
+    out[p++] = Mask(static_cast<std::uint8_t>(k - start));
     out[p++] = Mask(a);
   }
   out[0] = static_cast<std::uint8_t>(runs);

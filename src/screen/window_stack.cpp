@@ -206,8 +206,7 @@ int CloseWindow() {
   if (s.current_window == 0) return 0;
   WindowEntry& top = TopEntry();
   WindowEntry& below = EntryBelow(top);
-  // A frameless window is never animated: there is no frame to shrink.
-  if (top.animate == 1 && top.frame_length > 0) ImplodeBox(top.top, top.left, top.bottom, top.right, top.Frame());
+  if (top.animate == 1) ImplodeBox(top.top, top.left, top.bottom, top.right, top.Frame());
   host::HostRestoreRegion(top.Region(), top.under_buffer.get());
   RestoreWindowState(below);
   below.content_buffer.reset();
@@ -318,6 +317,8 @@ ColourSetting ParseColour(std::string_view text) {
   const std::size_t start = text.find_first_not_of(" \t\n");
   if (start == std::string_view::npos) return current;
   text.remove_prefix(start);
+  // "/" in front of the foreground are passed over, as between the parts.
+  text.remove_prefix(std::min(text.size(), text.find_first_not_of('/')));
   const std::size_t slash = text.find('/');
   const std::string_view fore = text.substr(0, slash);
   if (fore.empty()) return current;

@@ -106,8 +106,9 @@ void RestoreWindowState(const WindowEntry& entry);
 // The current colour changed by a colour text: letters for the foreground,
 // "/", letters for the background; a foreground beginning with I swaps the
 // current foreground and background, one beginning with X gives the
-// foreground the background's colour. An empty text, or one without
-// foreground letters, gives the current colour.
+// foreground the background's colour. "/" in front of the foreground are
+// passed over; an empty text, or one of blanks and "/" only, gives the
+// current colour.
 host::ColourSetting ParseColour(std::string_view text);
 // Four bytes (red, green, blue, flags) from colour letters: R, G, B, W, U,
 // "+" bright, "*" blink; other characters are passed over.

@@ -77,11 +77,17 @@ TEST(DocumentFile, RecordsHoldRunsAndMaskOnlyOutsideTheCharacters) {
   empty.attr(1) = 26;
   LineBuffer wide = MakeLine("\x1a\xff", {26, 255});
   wide.display_len() = 26;
+  // 26 cells of one attribute: the count, the width and the run length 26.
+  const LineBuffer run26 = MakeLine(std::string(26, 'z'), std::vector<std::uint8_t>(26, 2));
+  Bytes run26_record = {1, 255, 255, 0, 1, 0, 0, 0};
+  run26_record.insert(run26_record.end(), 26, 'z');
+  run26_record.insert(run26_record.end(), {255, 2});
   const Case cases[] = {
       {"two runs", MakeLine("Ab", {0, 1}), {2, 2, 2, 0, 1, 0, 0, 0, 'A', 'b', 1, 0, 1, 1}},
       {"one run", MakeLine("hello", {3, 3, 3, 3, 3}), {1, 5, 5, 0, 1, 0, 0, 0, 'h', 'e', 'l', 'l', 'o', 5, 3}},
       {"no cells", empty, {1, 0, 0, 0, 0, 0, 0, 0, 0, 255}},
       {"26 and 255", wide, {2, 2, 255, 0, 1, 0, 0, 0, 26, 255, 1, 255, 1, 255}},
+      {"run of 26", run26, run26_record},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -97,6 +103,9 @@ TEST(DocumentFile, RecordsHoldRunsAndMaskOnlyOutsideTheCharacters) {
   EXPECT_EQ(got.display_len(), 26);
   EXPECT_EQ(got.cell(1), (TextCell{26, 26}));
   EXPECT_EQ(got.cell(2), (TextCell{255, 26}));
+  rec = Record(run26);
+  EXPECT_EQ(LoadRecords(ed.ctx, lines, rec), 0);
+  EXPECT_EQ(Meaning(lines.lines[2]), Meaning(run26));
 }
 
 TEST(DocumentFile, HeaderChecksSignatureAndTextWidth) {

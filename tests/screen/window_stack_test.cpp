@@ -269,6 +269,13 @@ TEST_F(WindowStackTest, FramelessAnimatedWindowsOfAnySizeClose) {
   }
   for (int k = 0; k < 5; ++k) CallFn("WCLOSE");
   EXPECT_EQ(Snapshot(), base);
+  // A frameless window opens at once but closes with the animation.
+  const std::uint64_t before_open = clock_.reads();
+  ASSERT_EQ(testing::AsInt(Open(2, 10, 12, 40, {"", "", true})), 1);
+  EXPECT_EQ(clock_.reads(), before_open);
+  CallFn("WCLOSE");
+  EXPECT_GT(clock_.reads(), before_open) << "the closing animation waits for ticks";
+  EXPECT_EQ(Snapshot(), base);
   // The animations themselves cope with a side of one or two cells.
   for (const auto& [b, r] : {std::pair{5, 5}, std::pair{6, 5}, std::pair{5, 30}, std::pair{20, 6}}) {
     ExplodeBox(5, 5, b, r, kFrame);
@@ -313,7 +320,9 @@ TEST_F(WindowStackTest, ColourTextsParse) {
       {"i/R", {0, 0, 255, 32, 255, 255, 0, 0}},
       {"", {255, 255, 0, 32, 0, 0, 255, 0}},
       {"   ", {255, 255, 0, 32, 0, 0, 255, 0}},
-      {"/R", {255, 255, 0, 32, 0, 0, 255, 0}},  // no foreground: the current colour
+      {"/R", {255, 0, 0, 0, 0, 0, 255, 0}},     // leading "/" passed over: R is the foreground
+      {"//G/R", {0, 255, 0, 0, 255, 0, 0, 0}},
+      {" //", {255, 255, 0, 32, 0, 0, 255, 0}},  // no foreground: the current colour
       {"N", {0, 0, 0, 0, 0, 0, 255, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseColour(c.text), c.expected) << '"' << c.text << '"';
