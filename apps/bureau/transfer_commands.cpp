@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 
+#include "bureau/cli.h"
 #include "bureau/transfers.h"
 #include "host/host.h"
 
@@ -43,9 +44,9 @@ const char* const kPrintHelp =
 
 namespace {
 
+// A transfer that failed on its input or output (bad bytes, a failed read
+// or write); the other codes are the command line's own.
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitRuntime = 3;
 
 // An output that replaces its file only on Commit: the bytes go to a
 // temporary file beside it, renamed over the target at the end.
@@ -231,7 +232,7 @@ int RunConvert(const std::vector<std::string>& args, std::istream& in, std::ostr
   try {
     return Convert(o, in, out, err);
   } catch (const host::HostRuntimeError& e) {
-    return Fail(err, "convert", std::string("run-time error: ") + e.what(), kExitRuntime);
+    return Fail(err, "convert", std::string("run-time error: ") + e.what(), kExitRuntimeError);
   }
 }
 
@@ -248,7 +249,7 @@ int RunPrint(const std::vector<std::string>& args, std::istream& in, std::ostrea
   try {
     return Print(o, in, out, err);
   } catch (const host::HostRuntimeError& e) {
-    return Fail(err, "print", std::string("run-time error: ") + e.what(), kExitRuntime);
+    return Fail(err, "print", std::string("run-time error: ") + e.what(), kExitRuntimeError);
   }
 }
 
