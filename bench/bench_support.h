@@ -10,14 +10,22 @@
 #include "host/call_frame.h"
 #include "host/function_table.h"
 #include "host/value.h"
+#include "natives/natives.h"
 
 namespace bureau::bench {
 
-// Calls the function of that name with the arguments, reusing `frame`.
+// The runtime every benchmark of the program calls on.
+inline host::Runtime& BenchRuntime() {
+  static host::Runtime rt(natives::AllNatives());
+  return rt;
+}
+
+// Calls the function of that name with the arguments, reusing `frame`; NIL
+// when there is no such function.
 inline host::Value Call(const char* name, host::CallFrame& frame, std::initializer_list<host::Value> args) {
   frame.Clear();
   for (const host::Value& v : args) frame.AddValue(v);
-  return host::CallNative(host::FindNative(name)->function, frame);
+  return host::CallByName(BenchRuntime(), name, frame).value_or(host::Value());
 }
 
 // Opens the editor with C_INIT on a window of rows 0..bottom, columns 0..79,
@@ -29,7 +37,7 @@ inline void OpenEditor(host::CallFrame& frame, host::Value& doc, int bottom, int
        {doc, host::Value::Integer(0), host::Value::Integer(0), host::Value::Integer(bottom), host::Value::Integer(79),
         host::Value::Integer(capacity), host::Value::Integer(width), host::Value::Integer(1)});
   doc.array()->items[0] = host::Value::Text(first);
-  editor::CurrentEditor()->line_count = static_cast<std::int16_t>(lines);
+  editor::CurrentEditor(bureau::bench::BenchRuntime())->line_count = static_cast<std::int16_t>(lines);
 }
 
 }  // namespace bureau::bench

@@ -52,8 +52,8 @@ void BM_DrawFullWindow(benchmark::State& state) {
   host::CallFrame frame;
   host::Value doc = Open(frame);
   for (auto _ : state) {
-    CurrentEditor()->redraw_from = 1;
-    CurrentEditor()->redraw_to = kLines;
+    CurrentEditor(bureau::bench::BenchRuntime())->redraw_from = 1;
+    CurrentEditor(bureau::bench::BenchRuntime())->redraw_to = kLines;
     Call("C_SHOW_TEX", frame, {doc});
   }
   Call("C_CLOSE", frame, {});
@@ -66,7 +66,7 @@ void BM_TypeCharacter(benchmark::State& state) {
   host::CallFrame frame;
   host::Value doc = Open(frame);
   const std::string line = doc.array()->items[4].text();
-  EditorContext& ctx = *CurrentEditor();
+  EditorContext& ctx = *CurrentEditor(bureau::bench::BenchRuntime());
   for (auto _ : state) {
     doc.array()->items[4].text() = line;
     ctx.cursor_line = 5;

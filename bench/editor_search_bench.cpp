@@ -51,7 +51,7 @@ void BM_SearchWholeDocument(benchmark::State& state) {
   const host::Value pattern = host::Value::Text("Termine");
   const host::Value mode = host::Value::Integer(state.range(0));
   for (auto _ : state) {
-    CurrentEditor()->cursor_line = CurrentEditor()->cursor_col = 1;
+    CurrentEditor(bureau::bench::BenchRuntime())->cursor_line = CurrentEditor(bureau::bench::BenchRuntime())->cursor_col = 1;
     benchmark::DoNotOptimize(Call("C_FIND_TEX", frame, {doc, pattern, host::Value::Integer(-1), mode}));
   }
   state.SetItemsProcessed(state.iterations() * kLines);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "bureau/layout_driver.h"
 #include "editor/context.h"
 #include "editor/layout.h"
@@ -56,8 +57,8 @@ void BM_RelayParagraphAfterTypedCharacter(benchmark::State& state) {
   ctx.line_capacity = kLines + 100;
   ctx.line_count = kLines;
   ctx.tab_width = 4;
-  bureau::editor::SetCurrentEditor(&ctx);
-  bureau::app::LayoutDriver driver(Document(ctx));
+  bureau::editor::Editor(bureau::bench::BenchRuntime()).context = &ctx;
+  bureau::app::LayoutDriver driver(bureau::bench::BenchRuntime(), Document(ctx));
   auto& items = driver.lines().array()->items;
   int paragraph = 0;
   for (auto _ : state) {
@@ -86,7 +87,7 @@ void BM_RelayParagraphAfterTypedCharacter(benchmark::State& state) {
       }
     }
   }
-  bureau::editor::SetCurrentEditor(nullptr);
+  bureau::editor::Editor(bureau::bench::BenchRuntime()).context = nullptr;
 }
 BENCHMARK(BM_RelayParagraphAfterTypedCharacter);
 

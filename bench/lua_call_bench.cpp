@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include "bench_support.h"
 #include "bureau/lua_host.h"
 #include "host/function_table.h"
 #include "host/host.h"
@@ -14,14 +15,17 @@ namespace {
 constexpr int kCallsPerIteration = 1000;
 
 // B_FIRST(a): element 1 of the array, a function whose own work is tiny.
-void NativeFirst() { bureau::host::HostReturnLong(bureau::host::HostParamLong(1, 1)); }
+void NativeFirst(bureau::host::Runtime& rt) { bureau::host::HostReturnLong(rt, bureau::host::HostParamLong(rt, 1, 1)); }
 
 const bureau::host::NativeEntry kBenchNatives[] = {{"B_FIRST", NativeFirst}};
 
 lua_State* PrepareState(benchmark::State& state, const char* setup) {
-  static const bool added = (bureau::host::AddExtraNatives(kBenchNatives), true);
-  (void)added;
-  lua_State* L = bureau::app::NewScriptState();
+  static bureau::host::Runtime& rt = [] () -> bureau::host::Runtime& {
+    bureau::host::Runtime& r = bureau::bench::BenchRuntime();
+    r.functions().Add(kBenchNatives);
+    return r;
+  }();
+  lua_State* L = bureau::app::NewScriptState(&rt);
   if (L == nullptr || luaL_loadstring(L, setup) != LUA_OK) {
     state.SkipWithError("cannot set up the script");
     return L;

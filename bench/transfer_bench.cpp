@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "bureau/transfers.h"
 #include "editor/context.h"
 #include "editor/layout.h"
@@ -55,12 +56,12 @@ class NullSink final : public bureau::app::ByteSink {
 
 // One editor session with the sample imported, shared by the benchmarks.
 EditorSession& Session() {
-  static EditorSession session(kWidth);
+  static EditorSession session(bureau::bench::BenchRuntime(), kWidth);
   static const bool loaded = [] {
     std::istringstream in(SampleText());
     bureau::app::StreamSource source(in);
     std::string error;
-    return bureau::app::ImportText(session.lines(), source, error);
+    return bureau::app::ImportText(bureau::bench::BenchRuntime(), session.lines(), source, error);
   }();
   (void)loaded;
   return session;
@@ -70,7 +71,7 @@ std::string SavedDocument() {
   std::ostringstream out;
   bureau::app::StreamSink sink(out);
   std::string error;
-  bureau::app::SaveDocument(Session().lines(), sink, error);
+  bureau::app::SaveDocument(bureau::bench::BenchRuntime(), Session().lines(), sink, error);
   return out.str();
 }
 
@@ -89,7 +90,7 @@ void BM_PlainCopy(benchmark::State& state) {
 void BM_WrapPass(benchmark::State& state) {
   const std::string& text = SampleText();
   Session();
-  const bureau::editor::EditorContext& ctx = *bureau::editor::CurrentEditor();
+  const bureau::editor::EditorContext& ctx = *bureau::editor::CurrentEditor(bureau::bench::BenchRuntime());
   std::vector<bureau::editor::TextCell> cells(text.size());
   for (auto _ : state) {
     for (std::size_t i = 0; i < text.size(); ++i) cells[i] = {static_cast<std::uint8_t>(text[i]), 0};
@@ -112,7 +113,7 @@ void BM_ImportText(benchmark::State& state) {
     std::istringstream in(text);
     bureau::app::StreamSource source(in);
     std::string error;
-    if (!bureau::app::ImportText(session.lines(), source, error)) state.SkipWithError(error.c_str());
+    if (!bureau::app::ImportText(bureau::bench::BenchRuntime(), session.lines(), source, error)) state.SkipWithError(error.c_str());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
@@ -122,7 +123,7 @@ void BM_ExportText(benchmark::State& state) {
   for (auto _ : state) {
     NullSink sink;
     std::string error;
-    bureau::app::ExportText(session.lines(), sink, error);
+    bureau::app::ExportText(bureau::bench::BenchRuntime(), session.lines(), sink, error);
     benchmark::DoNotOptimize(sink.bytes);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * SampleText().size()));
@@ -133,10 +134,10 @@ void BM_SaveDocument(benchmark::State& state) {
   for (auto _ : state) {
     NullSink sink;
     std::string error;
-    bureau::app::SaveDocument(session.lines(), sink, error);
+    bureau::app::SaveDocument(bureau::bench::BenchRuntime(), session.lines(), sink, error);
     benchmark::DoNotOptimize(sink.bytes);
   }
-  state.counters["lines"] = bureau::app::DocumentLineCount();
+  state.counters["lines"] = bureau::app::DocumentLineCount(bureau::bench::BenchRuntime());
 }
 
 void BM_LoadDocument(benchmark::State& state) {
@@ -146,7 +147,7 @@ void BM_LoadDocument(benchmark::State& state) {
     std::istringstream in(file);
     bureau::app::StreamSource source(in);
     std::string error;
-    if (!bureau::app::LoadDocument(session.lines(), source, error)) state.SkipWithError(error.c_str());
+    if (!bureau::app::LoadDocument(bureau::bench::BenchRuntime(), session.lines(), source, error)) state.SkipWithError(error.c_str());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
 }

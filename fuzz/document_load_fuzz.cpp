@@ -6,26 +6,29 @@
 #include <string>
 
 #include "bureau/transfers.h"
+#include "host/runtime.h"
+#include "natives/natives.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const int width = 1 + data[0] % 254;
   const bool plain = (data[0] & 0x80) != 0;
   const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-  bureau::app::EditorSession session(width, 400);
+  bureau::host::Runtime rt(bureau::natives::AllNatives());
+  bureau::app::EditorSession session(rt, width, 400);
   if (!session.ok()) return 0;
   std::istringstream in(bytes);
   bureau::app::StreamSource source(in);
   std::string error;
   if (plain) {
-    bureau::app::ImportText(session.lines(), source, error);
+    bureau::app::ImportText(rt, session.lines(), source, error);
   } else {
-    bureau::app::LoadDocument(session.lines(), source, error);
+    bureau::app::LoadDocument(rt, session.lines(), source, error);
   }
   // Whatever arrived must save and export without harm.
   std::ostringstream out;
   bureau::app::StreamSink sink(out);
-  bureau::app::SaveDocument(session.lines(), sink, error);
-  bureau::app::ExportText(session.lines(), sink, error);
+  bureau::app::SaveDocument(rt, session.lines(), sink, error);
+  bureau::app::ExportText(rt, session.lines(), sink, error);
   return 0;
 }

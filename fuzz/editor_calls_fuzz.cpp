@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/call_frame.h"
+#include "natives/natives.h"
 #include "host/function_table.h"
 #include "host/host.h"
 #include "host/value.h"
@@ -63,11 +64,9 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-void Call(const char* name, bureau::host::CallFrame& frame) {
-  const bureau::host::NativeEntry* entry = bureau::host::FindNative(name);
-  if (entry == nullptr) return;  // not in this build
+void Call(bureau::host::Runtime& rt, const char* name, bureau::host::CallFrame& frame) {
   try {
-    bureau::host::CallNative(entry->function, frame);
+    bureau::host::CallByName(rt, name, frame);  // nothing when not in this build
   } catch (const bureau::host::HostRuntimeError&) {
     // A run-time error (memory) is a legal outcome.
   }
@@ -84,10 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (Value& v : lines.array()->items) v = Value::Text(blank);
   Value refs[4];
 
+  bureau::host::Runtime rt(bureau::natives::AllNatives());
   bureau::host::CallFrame frame;
   frame.AddReference(&lines);
   for (int n : {2, 5, 20, 70, capacity, width, 1}) frame.AddValue(Value::Integer(n));
-  Call("C_INIT", frame);
+  Call(rt, "C_INIT", frame);
 
   for (int steps = 0; !in.empty() && steps < 400; ++steps) {
     const Step& step = kSteps[in.Byte() % (sizeof kSteps / sizeof kSteps[0])];
@@ -106,9 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           break;
       }
     }
-    Call(step.name, frame);
+    Call(rt, step.name, frame);
   }
   frame.Clear();
-  Call("C_CLOSE", frame);
+  Call(rt, "C_CLOSE", frame);
   return 0;
 }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/text_screen.h"
+#include "host/runtime.h"
 #include "screen/region_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (f == nullptr) return 0;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
-  bureau::platform::ActiveScreen().Clear();
+  bureau::host::Runtime rt;
   // Files that do not start with "P" are text for standard output; only
   // region files are read here.
-  if (size > 0 && data[0] == 'P') bureau::screen::ReadRegionFile(path.c_str());
+  if (size > 0 && data[0] == 'P') bureau::screen::ReadRegionFile(rt, path.c_str());
   std::remove(path.c_str());
   return 0;
 }

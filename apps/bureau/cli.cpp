@@ -11,6 +11,7 @@
 #include "host/call_frame.h"
 #include "host/function_table.h"
 #include "host/host.h"
+#include "natives/natives.h"
 
 namespace bureau::app {
 namespace {
@@ -69,10 +70,10 @@ struct CallOutcome {
   int exit_code = kExitOk;
 };
 
-CallOutcome CallByName(const std::string& name, const std::vector<std::string>& words, bool typed,
-                       host::CallFrame& frame) {
+CallOutcome CallNamed(host::Runtime& rt, const std::string& name, const std::vector<std::string>& words,
+                      bool typed, host::CallFrame& frame) {
   CallOutcome outcome;
-  const host::NativeEntry* entry = host::FindNative(name);
+  const host::NativeEntry* entry = rt.functions().Find(name);
   if (entry == nullptr) {
     outcome.error = "unknown function '" + name + "' (see 'bureau list')";
     outcome.exit_code = kExitUsage;
@@ -90,7 +91,7 @@ CallOutcome CallByName(const std::string& name, const std::vector<std::string>& 
     frame.AddValue(std::move(*value));
   }
   try {
-    outcome.text = FormatValue(host::CallNative(entry->function, frame), typed);
+    outcome.text = FormatValue(host::CallNative(rt, entry->function, frame), typed);
   } catch (const host::HostRuntimeError& e) {
     outcome.error = std::string(entry->name) + ": run-time error " + std::to_string(e.code()) + ": " + e.what();
     outcome.exit_code = kExitRuntimeError;
@@ -112,7 +113,7 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
-int RunBatch(bool typed, std::istream& in, std::ostream& out) {
+int RunBatch(host::Runtime& rt, bool typed, std::istream& in, std::ostream& out) {
   // Results go out in blocks while more input waits, and are flushed
   // before the batch waits for input, so that a program driving the batch
   // line by line gets each answer at once.
@@ -134,7 +135,7 @@ int RunBatch(bool typed, std::istream& in, std::ostream& out) {
     }
     const std::string name = words.front();
     words.erase(words.begin());
-    const CallOutcome outcome = CallByName(name, words, typed, frame);
+    const CallOutcome outcome = CallNamed(rt, name, words, typed, frame);
     if (outcome.error.empty()) {
       out << OneLine(outcome.text) << '\n';
     } else {
@@ -145,7 +146,7 @@ int RunBatch(bool typed, std::istream& in, std::ostream& out) {
   return kExitOk;
 }
 
-int RunCall(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int RunCall(host::Runtime& rt, const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   bool typed = false, batch = false;
   std::size_t k = 0;
   for (; k < args.size() && args[k].rfind("--", 0) == 0; ++k) {
@@ -165,7 +166,7 @@ int RunCall(const std::vector<std::string>& args, std::istream& in, std::ostream
       err << "bureau call --batch: takes no function name; the calls come on standard input\n";
       return kExitUsage;
     }
-    return RunBatch(typed, in, out);
+    return RunBatch(rt, typed, in, out);
   }
   if (k == args.size()) {
     err << "bureau call: missing function name\n" << kCallHelp;
@@ -173,7 +174,7 @@ int RunCall(const std::vector<std::string>& args, std::istream& in, std::ostream
   }
   host::CallFrame frame;
   const std::vector<std::string> words(args.begin() + static_cast<long>(k) + 1, args.end());
-  const CallOutcome outcome = CallByName(args[k], words, typed, frame);
+  const CallOutcome outcome = CallNamed(rt, args[k], words, typed, frame);
   if (!outcome.error.empty()) {
     err << "bureau call: " << outcome.error << '\n';
     return outcome.exit_code;
@@ -183,11 +184,11 @@ int RunCall(const std::vector<std::string>& args, std::istream& in, std::ostream
 }
 
 int RunList(std::ostream& out) {
-  for (const host::NativeEntry& e : host::AllNatives()) out << e.name << '\n';
+  for (const host::NativeEntry& e : natives::AllNatives()) out << e.name << '\n';
   return kExitOk;
 }
 
-int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunRun(host::Runtime& rt, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
     err << "bureau run: missing script\n" << kRunHelp;
     return kExitUsage;
@@ -197,12 +198,12 @@ int RunRun(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return kExitOk;
   }
   out.flush();
-  return RunScript(args[0], std::vector<std::string>(args.begin() + 1, args.end()), err);
+  return RunScript(rt, args[0], std::vector<std::string>(args.begin() + 1, args.end()), err);
 }
 
 }  // namespace
 
-int RunCli(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
+int RunCli(host::Runtime& rt, int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     err << kUsage;
@@ -219,10 +220,10 @@ int RunCli(int argc, char** argv, std::istream& in, std::ostream& out, std::ostr
     else out << kUsage;
     return kExitOk;
   }
-  if (command == "call") return RunCall(args, in, out, err);
-  if (command == "run") return RunRun(args, out, err);
-  if (command == "convert") return RunConvert(args, in, out, err);
-  if (command == "print") return RunPrint(args, in, out, err);
+  if (command == "call") return RunCall(rt, args, in, out, err);
+  if (command == "run") return RunRun(rt, args, out, err);
+  if (command == "convert") return RunConvert(rt, args, in, out, err);
+  if (command == "print") return RunPrint(rt, args, in, out, err);
   if (command == "list") {
     if (!args.empty() && IsHelp(args[0])) {
       out << kListHelp;

@@ -5,6 +5,8 @@
 
 #include <iosfwd>
 
+#include "host/runtime.h"
+
 namespace bureau::app {
 
 // Exit codes of the program.
@@ -13,8 +15,9 @@ inline constexpr int kExitScriptError = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitRuntimeError = 3;
 
-// Runs the command line `argv` and returns the exit code.
-int RunCli(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err);
+// Runs the command line `argv` against the runtime and returns the exit
+// code.
+int RunCli(host::Runtime& rt, int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace bureau::app
 

@@ -10,40 +10,44 @@
 namespace bureau::app {
 namespace {
 
-host::NativeFunction Lookup(const char* name) {
-  const host::NativeEntry* entry = host::FindNative(name);
+// The function of that name in the runtime's table; null (calls to it then
+// answer 0) when there is none.
+host::NativeFunction Lookup(host::Runtime& rt, const char* name) {
+  const host::NativeEntry* entry = rt.functions().Find(name);
   return entry != nullptr ? entry->function : nullptr;
 }
 
-editor::EditorContext& Editor() { return *editor::CurrentEditor(); }
-
 }  // namespace
 
-LayoutDriver::LayoutDriver(host::Value lines)
-    : lines_(std::move(lines)),
-      form_lot_(Lookup("C_FORM_LOT")),
-      form_tex_(Lookup("C_FORM_TEX")),
-      form_start_(Lookup("C_FORM_L_S")),
-      form_first_(Lookup("C_FORM_L_F")),
-      form_next_(Lookup("C_FORM_L_N")),
-      form_last_(Lookup("C_FORM_L_L")),
-      new_forf_(Lookup("C_NEW_FORF")),
-      new_forn_(Lookup("C_NEW_FORN")),
-      set_text_(Lookup("C_SET_TEXT")),
-      copy_blo_(Lookup("C_COPY_BLO")),
-      move_b_f_(Lookup("C_MOVE_B_F")),
-      move_b_n_(Lookup("C_MOVE_B_N")),
-      delete_(Lookup("C_DELETE")),
-      copy_ins_(Lookup("C_COPY_INS")),
-      copy_exc_(Lookup("C_COPY_EXC")) {}
+LayoutDriver::LayoutDriver(host::Runtime& rt, host::Value lines)
+    : rt_(rt),
+      lines_(std::move(lines)),
+      form_lot_(Lookup(rt, "C_FORM_LOT")),
+      form_tex_(Lookup(rt, "C_FORM_TEX")),
+      form_start_(Lookup(rt, "C_FORM_L_S")),
+      form_first_(Lookup(rt, "C_FORM_L_F")),
+      form_next_(Lookup(rt, "C_FORM_L_N")),
+      form_last_(Lookup(rt, "C_FORM_L_L")),
+      new_forf_(Lookup(rt, "C_NEW_FORF")),
+      new_forn_(Lookup(rt, "C_NEW_FORN")),
+      set_text_(Lookup(rt, "C_SET_TEXT")),
+      copy_blo_(Lookup(rt, "C_COPY_BLO")),
+      move_b_f_(Lookup(rt, "C_MOVE_B_F")),
+      move_b_n_(Lookup(rt, "C_MOVE_B_N")),
+      delete_(Lookup(rt, "C_DELETE")),
+      copy_ins_(Lookup(rt, "C_COPY_INS")),
+      copy_exc_(Lookup(rt, "C_COPY_EXC")) {}
 
 void LayoutDriver::Begin() {
   frame_.Clear();
   frame_.AddReference(&lines_);
 }
 
+editor::EditorContext& LayoutDriver::Editor() { return *editor::CurrentEditor(rt_); }
+
 int LayoutDriver::Finish(host::NativeFunction function) {
-  const host::Value result = host::CallNative(function, frame_);
+  if (function == nullptr) return 0;
+  const host::Value result = host::CallNative(rt_, function, frame_);
   return result.IsNumber() ? static_cast<int>(result.number().AsReal()) : 0;
 }
 

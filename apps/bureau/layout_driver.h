@@ -11,7 +11,9 @@
 
 #include "host/call_frame.h"
 #include "host/function_table.h"
+#include "host/runtime.h"
 #include "host/value.h"
+#include "editor/context.h"
 
 namespace bureau::app {
 
@@ -21,7 +23,7 @@ namespace bureau::app {
 // them, at least line_capacity + 1 elements in all.
 class LayoutDriver {
  public:
-  explicit LayoutDriver(host::Value lines);
+  LayoutDriver(host::Runtime& rt, host::Value lines);
 
   host::Value& lines() { return lines_; }
 
@@ -120,6 +122,10 @@ class LayoutDriver {
   // True when line `line` ends a paragraph.
   bool EndsParagraph(int line);
 
+  // The running editor's context, which must exist.
+  editor::EditorContext& Editor();
+
+  host::Runtime& rt_;
   host::Value lines_;
   host::CallFrame frame_;
   host::NativeFunction form_lot_, form_tex_, form_start_, form_first_, form_next_, form_last_;

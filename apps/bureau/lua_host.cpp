@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "host/call_frame.h"
 #include "host/function_table.h"
 #include "host/host.h"
+#include "natives/natives.h"
 #include "platform/text_screen.h"
 
 namespace bureau::app {
@@ -62,7 +64,7 @@ bool RunNative(lua_State* L, const host::NativeEntry& entry, ScriptState& state)
   try {
     ReleaseCall(state);
     if (AddArguments(L, entry, state)) {
-      state.result = host::CallNative(entry.function, state.frame);
+      state.result = host::CallNative(*state.rt, entry.function, state.frame);
       return true;
     }
   } catch (const host::HostRuntimeError& e) {
@@ -93,8 +95,8 @@ int CallNativeFromLua(lua_State* L) {
 
 // A function added twice under one name, or added under the name of a table
 // function, is bound to the function the lookup finds.
-void RegisterNative(lua_State* L, const host::NativeEntry& entry) {
-  if (host::FindNative(entry.name) != &entry) return;
+void RegisterNative(lua_State* L, const host::FunctionTable& table, const host::NativeEntry& entry) {
+  if (table.Find(entry.name) != &entry) return;
   lua_pushlightuserdata(L, const_cast<host::NativeEntry*>(&entry));
   lua_pushcclosure(L, CallNativeFromLua, 1);
   lua_pushvalue(L, -1);
@@ -107,7 +109,7 @@ void RegisterNative(lua_State* L, const host::NativeEntry& entry) {
 // screen_text(row): the character bytes of one row; screen_text(): every
 // row, joined with "\n".
 int ScreenText(lua_State* L) {
-  const platform::TextScreen& screen = platform::ActiveScreen();
+  const platform::TextScreen& screen = GetScriptState(L).rt->screen();
   int first = 0, last = screen.rows() - 1;
   if (!lua_isnoneornil(L, 1)) {
     const lua_Integer row = luaL_checkinteger(L, 1);
@@ -133,7 +135,7 @@ int ScreenCells(lua_State* L) {
   const lua_Integer row = luaL_checkinteger(L, 1);
   const lua_Integer col = luaL_checkinteger(L, 2);
   const lua_Integer count = luaL_checkinteger(L, 3);
-  const platform::TextScreen& screen = platform::ActiveScreen();
+  const platform::TextScreen& screen = GetScriptState(L).rt->screen();
   if (row < 0 || row >= screen.rows() || col < 0 || col >= screen.cols() || count <= 0) {
     lua_pushliteral(L, "");
     return 1;
@@ -169,12 +171,12 @@ int ScreenWrite(lua_State* L) {
   std::size_t len = 0;
   const char* text = luaL_checklstring(L, 3, &len);
   auto clamp = [](lua_Integer v) { return static_cast<int>(std::clamp<lua_Integer>(v, -1, 100000)); };
-  host::HostWriteAt(clamp(row), clamp(col), text, len);
+  host::HostWriteAt(*GetScriptState(L).rt, clamp(row), clamp(col), text, len);
   return 0;
 }
 
-int ScreenClear(lua_State*) {
-  platform::ActiveScreen().Clear();
+int ScreenClear(lua_State* L) {
+  GetScriptState(L).rt->screen().Clear();
   return 0;
 }
 
@@ -182,12 +184,12 @@ int ScreenClear(lua_State*) {
 // bytes at once; set_memory_limit(nil) lifts the limit.
 int SetMemoryLimit(lua_State* L) {
   if (lua_isnoneornil(L, 1)) {
-    host::HostSetMemoryLimit(std::nullopt);
+    host::HostSetMemoryLimit(*GetScriptState(L).rt, std::nullopt);
     return 0;
   }
   const lua_Integer bytes = luaL_checkinteger(L, 1);
   luaL_argcheck(L, bytes >= 0, 1, "the limit must not be negative");
-  host::HostSetMemoryLimit(static_cast<std::size_t>(bytes));
+  host::HostSetMemoryLimit(*GetScriptState(L).rt, static_cast<std::size_t>(bytes));
   return 0;
 }
 
@@ -213,12 +215,19 @@ const luaL_Reg kHostFunctions[] = {{"screen_text", ScreenText},
                                    {"to_utf8", ToUtf8},
                                    {nullptr, nullptr}};
 
-// Opens everything a script sees; its one argument is the list of extra
-// natives (the caller owns the vector, so no C++ object lives here).
+// Opens everything a script sees; its one argument is the runtime the
+// natives run on (the caller owns it), or null for a runtime of the state's
+// own with every native function.
 int OpenScriptInterface(lua_State* L) {
-  const auto* extra = static_cast<const std::vector<const host::NativeEntry*>*>(lua_touserdata(L, 1));
+  auto* rt = static_cast<host::Runtime*>(lua_touserdata(L, 1));
   luaL_openlibs(L);
   InstallScriptState(L);
+  ScriptState& state = GetScriptState(L);
+  if (rt == nullptr) {
+    state.own_runtime = std::make_unique<host::Runtime>(natives::AllNatives());
+    rt = state.own_runtime.get();
+  }
+  state.rt = rt;
   OpenValueTypes(L);
   lua_pushglobaltable(L);
   luaL_setfuncs(L, kHostFunctions, 0);
@@ -228,8 +237,7 @@ int OpenScriptInterface(lua_State* L) {
   lua_setfield(L, -2, "exit");
   lua_pop(L, 1);
   lua_newtable(L);
-  for (const host::NativeEntry& entry : host::AllNatives()) RegisterNative(L, entry);
-  for (const host::NativeEntry* entry : *extra) RegisterNative(L, *entry);
+  for (const host::NativeEntry* entry : rt->functions().entries()) RegisterNative(L, rt->functions(), *entry);
   lua_setglobal(L, "bureau");
   return 0;
 }
@@ -291,12 +299,11 @@ int ProtectedMain(lua_State* L) {
 
 }  // namespace
 
-lua_State* NewScriptState() {
+lua_State* NewScriptState(host::Runtime* rt) {
   lua_State* L = luaL_newstate();
   if (L == nullptr) return nullptr;
-  const std::vector<const host::NativeEntry*> extra = host::ExtraNatives();
   lua_pushcfunction(L, OpenScriptInterface);
-  lua_pushlightuserdata(L, const_cast<std::vector<const host::NativeEntry*>*>(&extra));
+  lua_pushlightuserdata(L, rt);
   if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
     lua_close(L);
     return nullptr;
@@ -304,8 +311,9 @@ lua_State* NewScriptState() {
   return L;
 }
 
-int RunScript(const std::string& path, const std::vector<std::string>& args, std::ostream& err) {
-  lua_State* L = NewScriptState();
+int RunScript(host::Runtime& rt, const std::string& path, const std::vector<std::string>& args,
+              std::ostream& err) {
+  lua_State* L = NewScriptState(&rt);
   if (L == nullptr) {
     err << "bureau: cannot run " << path << ": not enough memory for the script host\n";
     return 1;
@@ -322,7 +330,7 @@ int RunScript(const std::string& path, const std::vector<std::string>& args, std
   }
   err.flush();
   lua_close(L);
-  host::HostSetMemoryLimit(std::nullopt);
+  host::HostSetMemoryLimit(rt, std::nullopt);
   return code;
 }
 

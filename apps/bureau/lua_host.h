@@ -6,17 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "host/runtime.h"
+
 struct lua_State;
 
 namespace bureau::app {
 
 // A Lua state with the standard libraries and the script interface: every
-// native function (those of the table and those added with AddExtraNatives
-// before this call) as a global and a field of `bureau`, and date, Array,
-// ref, the screen functions and set_memory_limit. os.exit ends the running
+// function of the runtime's table as a global and a field of `bureau`, and
+// date, Array, ref, the screen functions and set_memory_limit. The natives
+// run on `rt`, which must outlive the state; a null `rt` gives the state a
+// runtime of its own with every native function. os.exit ends the running
 // script with its code (see RunScript) instead of ending the process. Null
 // when there is no memory for it. Close it with lua_close.
-lua_State* NewScriptState();
+lua_State* NewScriptState(host::Runtime* rt);
 
 // Runs the script with `args` in the global `arg` (arg[0] the script's path,
 // arg[1]... the arguments) and every native function as a global and a field
@@ -24,7 +27,8 @@ lua_State* NewScriptState();
 // Returns 0 when the script ran to its end, 1 on an error (an unreadable
 // script included), or the code the script gave os.exit. The memory limit a
 // script set with set_memory_limit is lifted when it ends.
-int RunScript(const std::string& path, const std::vector<std::string>& args, std::ostream& err);
+int RunScript(host::Runtime& rt, const std::string& path, const std::vector<std::string>& args,
+              std::ostream& err);
 
 }  // namespace bureau::app
 

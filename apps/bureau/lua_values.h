@@ -11,6 +11,7 @@
 
 #include <lua.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct TableCopy {
 // What the script host keeps per Lua state. One call frame serves every
 // native call, so that a call allocates nothing for the frame itself.
 struct ScriptState {
+  host::Runtime* rt = nullptr;                 // the runtime every native call runs on
+  std::unique_ptr<host::Runtime> own_runtime;  // set when the state made its runtime itself
   host::CallFrame frame;
   std::vector<TableCopy> copies;
   host::Value result;   // the result of the call, until Lua has it

@@ -2,10 +2,13 @@
 #include <iostream>
 
 #include "bureau/cli.h"
+#include "host/runtime.h"
+#include "natives/natives.h"
 
 int main(int argc, char** argv) {
   // The streams keep buffers of their own; what native functions write to
   // standard output directly flushes std::cout first (HostWriteStdout).
   std::ios::sync_with_stdio(false);
-  return bureau::app::RunCli(argc, argv, std::cin, std::cout, std::cerr);
+  bureau::host::Runtime rt(bureau::natives::AllNatives());
+  return bureau::app::RunCli(rt, argc, argv, std::cin, std::cout, std::cerr);
 }

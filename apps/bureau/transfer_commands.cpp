@@ -134,24 +134,24 @@ int Fail(std::ostream& err, const std::string& command, const std::string& messa
   return code;
 }
 
-int Convert(const ConvertOptions& o, std::istream& in, std::ostream& out, std::ostream& err) {
+int Convert(host::Runtime& rt, const ConvertOptions& o, std::istream& in, std::ostream& out, std::ostream& err) {
   std::ifstream file;
   std::istream* input = OpenInput(o.files[0], in, file);
   if (input == nullptr) return Fail(err, "convert", "cannot open '" + o.files[0] + "'", kExitFailed);
-  EditorSession session(o.to_doc ? o.width : kDefaultTextWidth);
+  EditorSession session(rt, o.to_doc ? o.width : kDefaultTextWidth);
   if (!session.ok()) return Fail(err, "convert", session.error(), kExitFailed);
   StreamSource raw(*input);
   Utf8Source utf8(raw);
   std::string error;
-  bool ok = o.to_doc ? ImportText(session.lines(), o.utf8 ? static_cast<ByteSource&>(utf8) : raw, error)
-                     : LoadDocument(session.lines(), raw, error);
+  bool ok = o.to_doc ? ImportText(rt, session.lines(), o.utf8 ? static_cast<ByteSource&>(utf8) : raw, error)
+                     : LoadDocument(rt, session.lines(), raw, error);
   if (!ok) return Fail(err, "convert", o.files[0] + ": " + error, kExitFailed);
   OutputFile output(o.files[1], out);
   if (output.stream() == nullptr) return Fail(err, "convert", "cannot write '" + o.files[1] + "'", kExitFailed);
   StreamSink sink(*output.stream());
   Utf8Sink utf8_sink(sink);
-  ok = o.to_doc ? SaveDocument(session.lines(), sink, error)
-                : ExportText(session.lines(), o.utf8 ? static_cast<ByteSink&>(utf8_sink) : sink, error);
+  ok = o.to_doc ? SaveDocument(rt, session.lines(), sink, error)
+                : ExportText(rt, session.lines(), o.utf8 ? static_cast<ByteSink&>(utf8_sink) : sink, error);
   if (!ok || !output.Commit()) {
     return Fail(err, "convert", o.files[1] + ": " + (error.empty() ? "cannot write" : error), kExitFailed);
   }
@@ -181,7 +181,7 @@ std::string ParsePrint(const std::vector<std::string>& args, PrintOptions& o) {
   return {};
 }
 
-int Print(PrintOptions o, std::istream& in, std::ostream& out, std::ostream& err) {
+int Print(host::Runtime& rt, PrintOptions o, std::istream& in, std::ostream& out, std::ostream& err) {
   std::ifstream codes_file(o.codes, std::ios::binary);
   if (!codes_file) return Fail(err, "print", "cannot open '" + o.codes + "'", kExitFailed);
   std::ostringstream codes_text;
@@ -192,11 +192,11 @@ int Print(PrintOptions o, std::istream& in, std::ostream& out, std::ostream& err
   std::ifstream file;
   std::istream* input = OpenInput(o.document, in, file);
   if (input == nullptr) return Fail(err, "print", "cannot open '" + o.document + "'", kExitFailed);
-  EditorSession session(kDefaultTextWidth);
+  EditorSession session(rt, kDefaultTextWidth);
   if (!session.ok()) return Fail(err, "print", session.error(), kExitFailed);
   StreamSource source(*input);
-  if (!LoadDocument(session.lines(), source, error)) return Fail(err, "print", o.document + ": " + error, kExitFailed);
-  const int count = DocumentLineCount();
+  if (!LoadDocument(rt, session.lines(), source, error)) return Fail(err, "print", o.document + ": " + error, kExitFailed);
+  const int count = DocumentLineCount(rt);
   if (o.last < 0) o.last = count;
   if (o.last > count) {
     return Fail(err, "print", "the document has only " + std::to_string(count) + " lines", kExitFailed);
@@ -204,7 +204,7 @@ int Print(PrintOptions o, std::istream& in, std::ostream& out, std::ostream& err
   OutputFile output(o.output, out);
   if (output.stream() == nullptr) return Fail(err, "print", "cannot write '" + o.output + "'", kExitFailed);
   StreamSink sink(*output.stream());
-  if (!PrintLines(session.lines(), setup, o.first, o.last, sink, error) || !output.Commit()) {
+  if (!PrintLines(rt, session.lines(), setup, o.first, o.last, sink, error) || !output.Commit()) {
     return Fail(err, "print", error.empty() ? "cannot write the output" : error, kExitFailed);
   }
   return 0;
@@ -219,7 +219,7 @@ bool WantsHelp(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int RunConvert(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int RunConvert(host::Runtime& rt, const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   if (WantsHelp(args)) {
     out << kConvertHelp;
     return 0;
@@ -230,13 +230,13 @@ int RunConvert(const std::vector<std::string>& args, std::istream& in, std::ostr
     return kExitUsage;
   }
   try {
-    return Convert(o, in, out, err);
+    return Convert(rt, o, in, out, err);
   } catch (const host::HostRuntimeError& e) {
     return Fail(err, "convert", std::string("run-time error: ") + e.what(), kExitRuntimeError);
   }
 }
 
-int RunPrint(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int RunPrint(host::Runtime& rt, const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   if (WantsHelp(args)) {
     out << kPrintHelp;
     return 0;
@@ -247,7 +247,7 @@ int RunPrint(const std::vector<std::string>& args, std::istream& in, std::ostrea
     return kExitUsage;
   }
   try {
-    return Print(o, in, out, err);
+    return Print(rt, o, in, out, err);
   } catch (const host::HostRuntimeError& e) {
     return Fail(err, "print", std::string("run-time error: ") + e.what(), kExitRuntimeError);
   }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/runtime.h"
+
 namespace bureau::app {
 
 extern const char* const kConvertHelp;
@@ -16,8 +18,8 @@ extern const char* const kPrintHelp;
 // write, 2 usage error, 3 run-time error. An output file is written under a
 // temporary name and takes its place only when everything succeeded, so an
 // existing file is never overwritten on bad input.
-int RunConvert(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
-int RunPrint(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+int RunConvert(host::Runtime& rt, const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+int RunPrint(host::Runtime& rt, const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace bureau::app
 

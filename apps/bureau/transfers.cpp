@@ -9,8 +9,7 @@
 #include <ostream>
 
 #include "bureau/cp437.h"
-#include "host/call_frame.h"
-#include "host/function_table.h"
+#include "host/caller.h"
 
 namespace bureau::app {
 namespace {
@@ -21,24 +20,21 @@ constexpr std::size_t kChunk = 4096;
 constexpr std::size_t kHeader = 44;
 constexpr int kPrinterCodeBytes = 16;
 
-// Calls native functions by name on one reused frame.
+// Calls native functions by name, remembering a name no function has.
 class Natives {
  public:
+  explicit Natives(host::Runtime& rt) : caller_(rt) {}
   // Calls `name` with the arguments (pointers are passed by reference) and
   // returns its result; NIL, with `missing` set, when there is no such
   // function.
   template <typename... Args>
   Value Call(std::string_view name, Args&&... args) {
-    const host::NativeEntry* entry = host::FindNative(name);
-    if (entry == nullptr) {
+    std::optional<Value> result = caller_.Call(name, std::forward<Args>(args)...);
+    if (!result) {
       missing = std::string(name);
       return Value();
     }
-    frame_.Clear();
-    (Add(std::forward<Args>(args)), ...);
-    Value result = host::CallNative(entry->function, frame_);
-    frame_.Clear();
-    return result;
+    return std::move(*result);
   }
   int CallInt(std::string_view name, auto&&... args) {
     const Value v = Call(name, std::forward<decltype(args)>(args)...);
@@ -47,10 +43,7 @@ class Natives {
   std::string missing;
 
  private:
-  void Add(Value* ref) { frame_.AddReference(ref); }
-  void Add(const Value& v) { frame_.AddValue(v); }
-  void Add(int v) { frame_.AddValue(Value::Integer(v)); }
-  host::CallFrame frame_;
+  host::Caller caller_;
 };
 
 bool Missing(const Natives& natives, std::string& error) {
@@ -229,22 +222,22 @@ bool Utf8Sink::Write(const char* bytes, std::size_t count) {
   return utf8_.Write(utf8.data(), utf8.size());
 }
 
-EditorSession::EditorSession(int text_width, int capacity) {
+EditorSession::EditorSession(host::Runtime& rt, int text_width, int capacity) : rt_(rt) {
   const std::size_t line_size = (static_cast<std::size_t>(text_width) + 5) * 2;
   lines_ = Value::NewArray(static_cast<std::size_t>(capacity) + 1);
   for (Value& v : lines_.array()->items) v = Value::Text(std::string(line_size, '\0'));
-  Natives natives;
+  Natives natives(rt);
   const int ok = natives.CallInt("C_INIT", lines_, 0, 0, 24, 79, capacity, text_width, 0);
   if (Missing(natives, error_)) return;
   if (ok != 1) error_ = "not enough memory for the editor";
 }
 
 EditorSession::~EditorSession() {
-  if (ok()) Natives().Call("C_CLOSE");
+  if (ok()) Natives(rt_).Call("C_CLOSE");
 }
 
-bool SaveDocument(Value& lines, ByteSink& out, std::string& error) {
-  Natives natives;
+bool SaveDocument(host::Runtime& rt, Value& lines, ByteSink& out, std::string& error) {
+  Natives natives(rt);
   Value header = Value::Text(std::string(kHeader + 1, '\0'));
   const int n = natives.CallInt("C_SAVE_HEA", &header);
   if (Missing(natives, error)) return false;
@@ -255,8 +248,8 @@ bool SaveDocument(Value& lines, ByteSink& out, std::string& error) {
   return SavePieces(natives, "C_SAVE_CW", lines, out, error);
 }
 
-bool LoadDocument(Value& lines, ByteSource& in, std::string& error) {
-  Natives natives;
+bool LoadDocument(host::Runtime& rt, Value& lines, ByteSource& in, std::string& error) {
+  Natives natives(rt);
   std::string buffer(kChunk, '\0');
   bool ended = false;
   if (Fill(in, buffer, 0, kHeader, ended) < kHeader) {
@@ -292,13 +285,13 @@ bool LoadDocument(Value& lines, ByteSource& in, std::string& error) {
   return error.empty();
 }
 
-bool ExportText(Value& lines, ByteSink& out, std::string& error) {
-  Natives natives;
+bool ExportText(host::Runtime& rt, Value& lines, ByteSink& out, std::string& error) {
+  Natives natives(rt);
   return SavePieces(natives, "C_SAVE_ASC", lines, out, error);
 }
 
-bool ImportText(Value& lines, ByteSource& in, std::string& error) {
-  Natives natives;
+bool ImportText(host::Runtime& rt, Value& lines, ByteSource& in, std::string& error) {
+  Natives natives(rt);
   Value chunk = Value::Text(std::string(kChunk, '\0'));
   std::size_t have = 0;
   bool ended = false;
@@ -350,8 +343,8 @@ bool ParsePrintSetup(std::string_view text, PrintSetup& setup, std::string& erro
   return true;
 }
 
-bool PrintLines(Value& lines, const PrintSetup& setup, int first, int last, ByteSink& out, std::string& error) {
-  Natives natives;
+bool PrintLines(host::Runtime& rt, Value& lines, const PrintSetup& setup, int first, int last, ByteSink& out, std::string& error) {
+  Natives natives(rt);
   Value on = Value::NewArray(8), off = Value::NewArray(8), layout = Value::NewArray(5);
   for (std::size_t i = 0; i < 8; ++i) {
     on.array()->items[i] = CodeField(setup.on_codes[i]);
@@ -377,8 +370,8 @@ bool PrintLines(Value& lines, const PrintSetup& setup, int first, int last, Byte
   }
 }
 
-int DocumentLineCount() {
-  Natives natives;
+int DocumentLineCount(host::Runtime& rt) {
+  Natives natives(rt);
   const Value v = natives.Call("C_GET_GLOB", 4);
   return v.IsNumber() ? static_cast<int>(v.number().AsReal()) : -1;
 }

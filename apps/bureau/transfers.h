@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/runtime.h"
 #include "host/value.h"
 
 namespace bureau::app {
@@ -82,11 +83,12 @@ class Utf8Sink final : public ByteSink {
   ByteSink& utf8_;
 };
 
-// An editor context made by C_INIT over a line array of `capacity` lines,
-// released by C_CLOSE when the session ends. Only one exists at a time.
+// An editor context made by C_INIT on the runtime over a line array of
+// `capacity` lines, released by C_CLOSE when the session ends. One exists at
+// a time on a runtime.
 class EditorSession {
  public:
-  EditorSession(int text_width, int capacity = kMaxDocumentLines);
+  EditorSession(host::Runtime& rt, int text_width, int capacity = kMaxDocumentLines);
   ~EditorSession();
   EditorSession(const EditorSession&) = delete;
   EditorSession& operator=(const EditorSession&) = delete;
@@ -97,6 +99,7 @@ class EditorSession {
   host::Value& lines() { return lines_; }
 
  private:
+  host::Runtime& rt_;
   host::Value lines_;
   std::string error_;
 };
@@ -105,14 +108,14 @@ class EditorSession {
 // leaves what was loaded in the line array and no transfer under way.
 
 // Writes the header and the line records of the document.
-bool SaveDocument(host::Value& lines, ByteSink& out, std::string& error);
+bool SaveDocument(host::Runtime& rt, host::Value& lines, ByteSink& out, std::string& error);
 // Reads a document file. A file of another text width changes the editor's
 // text width to the file's.
-bool LoadDocument(host::Value& lines, ByteSource& in, std::string& error);
+bool LoadDocument(host::Runtime& rt, host::Value& lines, ByteSource& in, std::string& error);
 // Writes the document as plain text.
-bool ExportText(host::Value& lines, ByteSink& out, std::string& error);
+bool ExportText(host::Runtime& rt, host::Value& lines, ByteSink& out, std::string& error);
 // Reads plain text into the document.
-bool ImportText(host::Value& lines, ByteSource& in, std::string& error);
+bool ImportText(host::Runtime& rt, host::Value& lines, ByteSource& in, std::string& error);
 
 // The printer codes and the page layout. Codes are the bytes to send, 0
 // included (at most 16 each); index 0 is the job start (on) or end (off),
@@ -130,11 +133,11 @@ struct PrintSetup {
 bool ParsePrintSetup(std::string_view text, PrintSetup& setup, std::string& error);
 
 // Sends lines first to last to the printer stream.
-bool PrintLines(host::Value& lines, const PrintSetup& setup, int first, int last, ByteSink& out,
+bool PrintLines(host::Runtime& rt, host::Value& lines, const PrintSetup& setup, int first, int last, ByteSink& out,
                 std::string& error);
 
 // The editor's line count, or -1 when there is no way to ask.
-int DocumentLineCount();
+int DocumentLineCount(host::Runtime& rt);
 
 }  // namespace bureau::app
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "calendar/params.h"
+#include "host/checked_params.h"
 #include "host/host.h"
 
 namespace bureau::calendar {
@@ -196,30 +196,27 @@ DateText DayNumberToDateText(std::int32_t day_number) {
 
 namespace {
 
-// The result buffer of JDTOD, rewritten by every call.
-DateText jdtod_text = {'j', 'j', 'j', 'j', 'm', 'm', 't', 't', '\0'};
-
 // Years below 100 (negative ones too) are taken as 19xx.
 int CenturyYear(std::int16_t year) { return year < 100 ? year + 1900 : year; }
 
 // The month and year of LDOFM and FDOFM, or nothing when the parameters are
 // wrong (the logical false is set) or name no valid month (-1 is set).
-bool MonthParams(int& month, int& year) {
-  if (HasParams({host::kParamNumber, host::kParamNumber})) {
-    month = host::HostParamInt(1);
-    year = CenturyYear(host::HostParamInt(2));
-  } else if (HasParams({host::kParamDate})) {
-    const CalendarDate date = ParseDateText(DateParam(1));
+bool MonthParams(host::Runtime& rt, int& month, int& year) {
+  if (host::HasParams(rt, {host::kParamNumber, host::kParamNumber})) {
+    month = host::HostParamInt(rt, 1);
+    year = CenturyYear(host::HostParamInt(rt, 2));
+  } else if (host::HasParams(rt, {host::kParamDate})) {
+    const CalendarDate date = ParseDateText(host::DateParam(rt, 1));
     month = date.month;
     year = date.year;
   } else {
-    host::HostReturnLogical(0);
+    host::HostReturnLogical(rt, 0);
     return false;
   }
   // The date form is checked too, so that an empty date gives -1 rather than
   // a date built from the blanks; a year a date text cannot hold is refused.
   if (CheckDate(1, month, year) < 0 || year < 1 || year > 9999) {
-    host::HostReturnInt(-1);
+    host::HostReturnInt(rt, -1);
     return false;
   }
   return true;
@@ -227,51 +224,52 @@ bool MonthParams(int& month, int& year) {
 
 }  // namespace
 
-void NativeJulDatum() {
+void NativeJulDatum(host::Runtime& rt) {
   CalendarDate date;
-  if (HasParams({host::kParamNumber, host::kParamNumber, host::kParamNumber})) {
-    date = {host::HostParamInt(1), host::HostParamInt(2), host::HostParamInt(3)};
-  } else if (HasParams({host::kParamDate})) {
-    date = ParseDateText(DateParam(1));
+  if (host::HasParams(rt, {host::kParamNumber, host::kParamNumber, host::kParamNumber})) {
+    date = {host::HostParamInt(rt, 1), host::HostParamInt(rt, 2), host::HostParamInt(rt, 3)};
+  } else if (host::HasParams(rt, {host::kParamDate})) {
+    date = ParseDateText(host::DateParam(rt, 1));
   } else {
-    host::HostReturnLogical(0);
+    host::HostReturnLogical(rt, 0);
     return;
   }
   if (CheckDate(date.day, date.month, date.year) < 0) {
-    host::HostReturnLong(-1);
+    host::HostReturnLong(rt, -1);
     return;
   }
-  host::HostReturnLong(DayNumberFromDate(date.day, date.month, date.year));
+  host::HostReturnLong(rt, DayNumberFromDate(date.day, date.month, date.year));
 }
 
-void NativeJdtod() {
-  if (!HasParams({host::kParamNumber})) {
-    host::HostReturnLogical(0);
+void NativeJdtod(host::Runtime& rt) {
+  if (!host::HasParams(rt, {host::kParamNumber})) {
+    host::HostReturnLogical(rt, 0);
     return;
   }
-  jdtod_text = DayNumberToDateText(host::HostParamLong(1));
-  host::HostReturnDate(jdtod_text.data());
+  // The result is handed over as a copy: no buffer outlives the call.
+  const DateText jdtod_text = DayNumberToDateText(host::HostParamLong(rt, 1));
+  host::HostReturnDate(rt, jdtod_text.data());
 }
 
-void NativeIsSchalt() {
+void NativeIsSchalt(host::Runtime& rt) {
   int year = 123;  // a common year: anything unreadable is no leap year
-  if (HasParams({host::kParamNumber})) year = CenturyYear(host::HostParamInt(1));
-  else if (HasParams({host::kParamDate})) year = ParseDateText(DateParam(1)).year;
-  host::HostReturnLogical(CheckLeapYear(year) == 0 ? 1 : 0);
+  if (host::HasParams(rt, {host::kParamNumber})) year = CenturyYear(host::HostParamInt(rt, 1));
+  else if (host::HasParams(rt, {host::kParamDate})) year = ParseDateText(host::DateParam(rt, 1)).year;
+  host::HostReturnLogical(rt, CheckLeapYear(year) == 0 ? 1 : 0);
 }
 
-void NativeLdofm() {
+void NativeLdofm(host::Runtime& rt) {
   int month = 0, year = 0;
-  if (!MonthParams(month, year)) return;
+  if (!MonthParams(rt, month, year)) return;
   DateText text{};
-  host::HostReturnDate(FormatMonthEnd(text, month, year).data());
+  host::HostReturnDate(rt, FormatMonthEnd(text, month, year).data());
 }
 
-void NativeFdofm() {
+void NativeFdofm(host::Runtime& rt) {
   int month = 0, year = 0;
-  if (!MonthParams(month, year)) return;
+  if (!MonthParams(rt, month, year)) return;
   DateText text{};
-  host::HostReturnDate(FormatDateText(text, 1, month, year).data());
+  host::HostReturnDate(rt, FormatDateText(text, 1, month, year).data());
 }
 
 }  // namespace bureau::calendar

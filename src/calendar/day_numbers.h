@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/function_table.h"
+
 namespace bureau::calendar {
 
 // Fixed points of the day count.
@@ -93,11 +95,11 @@ inline constexpr std::string_view kNoDateText = "00000000";
 DateText DayNumberToDateText(std::int32_t day_number);
 
 // Script entry points.
-void NativeJulDatum();  // day number of (day, month, year) or a date
-void NativeJdtod();     // date of a day number
-void NativeIsSchalt();  // leap year test
-void NativeLdofm();     // last day of a month
-void NativeFdofm();     // first day of a month
+void NativeJulDatum(host::Runtime& rt);  // day number of (day, month, year) or a date
+void NativeJdtod(host::Runtime& rt);     // date of a day number
+void NativeIsSchalt(host::Runtime& rt);  // leap year test
+void NativeLdofm(host::Runtime& rt);     // last day of a month
+void NativeFdofm(host::Runtime& rt);     // first day of a month
 
 }  // namespace bureau::calendar
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "calendar/day_numbers.h"
-#include "calendar/params.h"
+#include "host/checked_params.h"
 #include "host/host.h"
 
 namespace bureau::calendar {
@@ -119,9 +119,6 @@ std::string_view AutumnName(std::int32_t n, const CalendarDate& date) {
   return {};
 }
 
-// The result buffer of OSTER_DATUM, rewritten by every call.
-DateText easter_text = {'j', 'j', 'j', 'j', 'm', 'm', 't', 't', '\0'};
-
 }  // namespace
 
 EasterDate EasterSunday(int y) {
@@ -185,31 +182,32 @@ namespace {
 // sees, so a valid text is read in the library's calendar. Without one (the
 // empty date, or a text naming a dropped day of October 1582) the host's day
 // number is taken as it is; from 15 October 1582 on both agree.
-std::int32_t HostDateDayNumber(int n) {
-  const CalendarDate date = ParseDateText(DateParam(n));
+std::int32_t HostDateDayNumber(host::Runtime& rt, int n) {
+  const CalendarDate date = ParseDateText(host::DateParam(rt, n));
   if (CheckDate(date.day, date.month, date.year) == 0) {
     return DayNumberFromDate(date.day, date.month, date.year);
   }
-  return host::HostParamLong(n);
+  return host::HostParamLong(rt, n);
 }
 
 }  // namespace
 
-void NativeIsFtag() {
-  if (!HasParams({host::kParamDate})) {
-    host::HostReturnLogical(0);
+void NativeIsFtag(host::Runtime& rt) {
+  if (!host::HasParams(rt, {host::kParamDate})) {
+    host::HostReturnLogical(rt, 0);
     return;
   }
-  const std::string_view name = HolidayName(HostDateDayNumber(1));
-  host::HostReturnText(name.data(), name.size());
+  const std::string_view name = HolidayName(HostDateDayNumber(rt, 1));
+  host::HostReturnText(rt, name.data(), name.size());
 }
 
-void NativeOsterDatum() {
-  if (!HasParams({host::kParamNumber})) {
-    host::HostReturnLogical(0);
+void NativeOsterDatum(host::Runtime& rt) {
+  if (!host::HasParams(rt, {host::kParamNumber})) {
+    host::HostReturnLogical(rt, 0);
     return;
   }
-  const int y = host::HostParamInt(1);  // taken as it is: 95 is the year 95
+  const int y = host::HostParamInt(rt, 1);  // taken as it is: 95 is the year 95
+  DateText easter_text = {'j', 'j', 'j', 'j', 'm', 'm', 't', 't', '\0'};
   if (y < 1 || y > 9999) {
     // A year outside 1-9999 has no four-digit date text.
     std::copy(kNoDateText.begin(), kNoDateText.end(), easter_text.begin());
@@ -217,7 +215,7 @@ void NativeOsterDatum() {
     const EasterDate easter = EasterSunday(y);
     FormatDateText(easter_text, easter.day, easter.month, y);
   }
-  host::HostReturnDate(easter_text.data());
+  host::HostReturnDate(rt, easter_text.data());
 }
 
 }  // namespace bureau::calendar

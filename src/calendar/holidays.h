@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/function_table.h"
+
 namespace bureau::calendar {
 
 // Month (3 or 4) and day of Easter Sunday.
@@ -41,8 +43,8 @@ std::int32_t FirstAdventDayNumber(int y);
 std::string_view HolidayName(std::int32_t n);
 
 // Script entry points.
-void NativeIsFtag();      // holiday name of a date
-void NativeOsterDatum();  // date of Easter Sunday of a year
+void NativeIsFtag(host::Runtime& rt);      // holiday name of a date
+void NativeOsterDatum(host::Runtime& rt);  // date of Easter Sunday of a year
 
 }  // namespace bureau::calendar
 

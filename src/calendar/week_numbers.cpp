@@ -2,7 +2,7 @@
 #include "calendar/week_numbers.h"
 
 #include "calendar/day_numbers.h"
-#include "calendar/params.h"
+#include "host/checked_params.h"
 #include "host/host.h"
 
 namespace bureau::calendar {
@@ -44,25 +44,25 @@ int WeekNumber(int day, int month, int year) {
   return week;
 }
 
-void NativeWochNr() {
+void NativeWochNr(host::Runtime& rt) {
   int day = 0, month = 0, year = 0;
-  if (HasParams({host::kParamNumber, host::kParamNumber, host::kParamNumber})) {
-    day = host::HostParamInt(1);
-    month = host::HostParamInt(2);
-    const int y = host::HostParamInt(3);
+  if (host::HasParams(rt, {host::kParamNumber, host::kParamNumber, host::kParamNumber})) {
+    day = host::HostParamInt(rt, 1);
+    month = host::HostParamInt(rt, 2);
+    const int y = host::HostParamInt(rt, 3);
     year = y < 100 ? y + 1900 : y;  // two-digit years are 19xx, negative ones too
-  } else if (HasParams({host::kParamDate})) {
-    const CalendarDate date = ParseDateText(DateParam(1));
+  } else if (host::HasParams(rt, {host::kParamDate})) {
+    const CalendarDate date = ParseDateText(host::DateParam(rt, 1));
     day = date.day;
     month = date.month;
     year = date.year;
   } else {
-    host::HostReturnLogical(0);
+    host::HostReturnLogical(rt, 0);
     return;
   }
   // The date form is checked as well: a text that holds no valid date (the
   // empty date) gives -1.
-  host::HostReturnInt(static_cast<std::int16_t>(WeekNumber(day, month, year)));
+  host::HostReturnInt(rt, static_cast<std::int16_t>(WeekNumber(day, month, year)));
 }
 
 }  // namespace bureau::calendar

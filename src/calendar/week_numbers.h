@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "host/function_table.h"
+
 namespace bureau::calendar {
 
 // Returns the day number of the Monday that starts week 1 of year x.
@@ -17,7 +19,7 @@ std::int32_t FirstWeekStart(int x);
 int WeekNumber(int day, int month, int year);
 
 // Script entry point: the week of (day, month, year) or of a date.
-void NativeWochNr();
+void NativeWochNr(host::Runtime& rt);
 
 }  // namespace bureau::calendar
 

@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
-#include "host/host.h"
+#include "host/checked_params.h"
 #include "platform/interrupts.h"
+#include "platform/machine.h"
 
 namespace bureau::devices {
 namespace {
@@ -14,19 +15,19 @@ constexpr int kAttempts = 5;
 constexpr int kLastDrive = 25;  // Z
 
 // AH = 0: reset the disk system; DX = the drive, head 0.
-void ResetDisk(platform::InterruptRegisters& regs, int drive) {
+void ResetDisk(platform::Machine& machine, platform::InterruptRegisters& regs, int drive) {
   regs.ax = 0x0000;
   regs.dx = static_cast<std::uint16_t>(drive);
-  platform::CallInterrupt(kDiskInterrupt, regs);
+  platform::CallInterrupt(machine, kDiskInterrupt, regs);
 }
 
 // AH = 4, AL = 1: verify one sector, CH = cylinder 0, CL = sector 1,
 // DH = head 0, DL = the drive. Returns whether the carry flag was set.
-bool VerifyFailed(platform::InterruptRegisters& regs, int drive) {
+bool VerifyFailed(platform::Machine& machine, platform::InterruptRegisters& regs, int drive) {
   regs.ax = 0x0401;
   regs.cx = 0x0001;
   regs.dx = static_cast<std::uint16_t>(drive);
-  return platform::CallInterrupt(kDiskInterrupt, regs) != 0;
+  return platform::CallInterrupt(machine, kDiskInterrupt, regs) != 0;
 }
 
 }  // namespace
@@ -36,26 +37,24 @@ int DriveNumber(std::string_view text) {
   return (first & ~0x20) - 'A';
 }
 
-bool DriveReady(int drive) {
+bool DriveReady(platform::Machine& machine, int drive) {
   if (drive < 0 || drive > kLastDrive) return false;
   platform::InterruptRegisters regs;
   bool failed = false;
   int attempts = kAttempts;
   do {
-    if (failed) ResetDisk(regs, drive);
-    failed = VerifyFailed(regs, drive);
+    if (failed) ResetDisk(machine, regs, drive);
+    failed = VerifyFailed(machine, regs, drive);
     if (failed) --attempts;
   } while (failed && attempts != 0);
-  if (failed) ResetDisk(regs, drive);
+  if (failed) ResetDisk(machine, regs, drive);
   return !failed;
 }
 
-void NativeDriveReady() {
+void NativeDriveReady(host::Runtime& rt) {
   int drive = 0;
-  if (host::HostParamInfo(0) == 1 && (host::HostParamInfo(1) & host::kParamText)) {
-    drive = DriveNumber(std::string_view(host::HostParamText(1), host::HostParamTextLength(1)));
-  }
-  host::HostReturnLogical(DriveReady(drive));
+  if (host::HasParams(rt, {host::kParamText})) drive = DriveNumber(host::TextParam(rt, 1));
+  host::HostReturnLogical(rt, DriveReady(rt.machine(), drive));
 }
 
 }  // namespace bureau::devices

@@ -6,6 +6,9 @@
 
 #include <string_view>
 
+#include "host/function_table.h"
+#include "platform/machine.h"
+
 namespace bureau::devices {
 
 // The drive number of a text: the code of its first character with bit 5
@@ -18,12 +21,12 @@ int DriveNumber(std::string_view text);
 // whether the last verification succeeded. A drive number outside 0-25 (a
 // text that does not start with a letter) gives false without asking the
 // BIOS, which would take the low byte of such a number for a hard disk.
-bool DriveReady(int drive);
+bool DriveReady(platform::Machine& machine, int drive);
 
 // DRIVEREADY (text): the readiness of the drive the text's first character
 // names; any parameter list other than one text tests drive A. Returns a
 // logical.
-void NativeDriveReady();
+void NativeDriveReady(host::Runtime& rt);
 
 }  // namespace bureau::devices
 

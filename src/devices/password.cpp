@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "host/host.h"
+#include "host/checked_params.h"
 
 namespace bureau::devices {
 namespace {
@@ -11,18 +11,6 @@ namespace {
 // The text up to its first zero byte.
 std::string_view UpToZero(std::string_view text) { return text.substr(0, text.find('\0')); }
 
-// Returns whether exactly `count` text parameters were passed.
-bool TextParams(int count) {
-  if (host::HostParamInfo(0) != count) return false;
-  for (int n = 1; n <= count; ++n) {
-    if ((host::HostParamInfo(n) & host::kParamText) == 0) return false;
-  }
-  return true;
-}
-
-std::string_view TextParam(int n) {
-  return std::string_view(host::HostParamText(n), host::HostParamTextLength(n));
-}
 
 }  // namespace
 
@@ -53,26 +41,26 @@ std::string ScrambleText(std::string_view text, std::string_view key) {
   return out;
 }
 
-void NativePwNumm() {
-  if (!TextParams(1)) {
-    host::HostReturnLogical(0);
+void NativePwNumm(host::Runtime& rt) {
+  if (!host::HasParamsOf(rt, 1, host::kParamText)) {
+    host::HostReturnLogical(rt, 0);
     return;
   }
-  host::HostReturnLong(PasswordNumber(TextParam(1)));
+  host::HostReturnLong(rt, PasswordNumber(host::TextParam(rt, 1)));
 }
 
-void NativeXorText() {
-  if (!TextParams(2)) {
-    host::HostReturnLogical(0);
+void NativeXorText(host::Runtime& rt) {
+  if (!host::HasParamsOf(rt, 2, host::kParamText)) {
+    host::HostReturnLogical(rt, 0);
     return;
   }
-  const std::string_view text = TextParam(1);
-  const std::string scrambled = ScrambleText(text, TextParam(2));
+  const std::string_view text = host::TextParam(rt, 1);
+  const std::string scrambled = ScrambleText(text, host::TextParam(rt, 2));
   // The result is built in a host block, freed when the call ends.
-  host::HostBuffer buffer = host::HostAllocBuffer(text.size() + 1);
+  host::HostBuffer buffer = host::HostAllocBuffer(rt, text.size() + 1);
   std::memcpy(buffer.get(), scrambled.data(), scrambled.size());
   buffer[text.size()] = 0;
-  host::HostReturnText(buffer.get(), text.size());
+  host::HostReturnText(rt, buffer.get(), text.size());
 }
 
 }  // namespace bureau::devices

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/function_table.h"
+
 namespace bureau::devices {
 
 // Returns the password number of a text: the sum over the characters up to
@@ -27,8 +29,8 @@ inline constexpr int kScrambleModulus = 251;
 std::string ScrambleText(std::string_view text, std::string_view key);
 
 // Script entry points.
-void NativePwNumm();   // password number of a text
-void NativeXorText();  // text scrambled with a key
+void NativePwNumm(host::Runtime& rt);   // password number of a text
+void NativeXorText(host::Runtime& rt);  // text scrambled with a key
 
 }  // namespace bureau::devices
 

@@ -10,28 +10,12 @@
 namespace bureau::editor {
 namespace {
 
-// The insertion stream between BeginBlockInsertion and the FillFromStream
-// call that uses it up. Stream cell i lies at cell index origin + i of the
-// caller's buffer; `owner` is the context the insertion was begun under, so
-// that a new C_INIT ends a forgotten insertion.
-struct InsertionStream {
-  const EditorContext* owner = nullptr;
-  int pos = 0;     // stream cells already placed into lines
-  int before = 0;  // cells of the previous line and the head of the insertion line
-  int tail = 0;    // cells of the insertion line from the insertion column on
-  int rest = 0;    // before + tail
-  int length = 0;  // block_length (as it was at the start) + rest
-  int origin = 0;
-};
-
-InsertionStream stream;
-
 // Stores a work copy with room for all its cells: a line that holds more
 // cells than the stored length gives room for (the text width was lowered
 // and the text is not laid out yet) loses none of them.
-void StoreWhole(const EditorContext& ctx, int line, const LineBuffer& work) {
+void StoreWhole(host::Runtime& rt, const EditorContext& ctx, int line, const LineBuffer& work) {
   const std::size_t needed = std::min(LineBuffer::CellOffset(work.cell_count()) + 2, kLineBufferBytes);
-  host::HostStoreText(work.bytes.data(), std::max(LineStringSize(ctx), needed), 1, line);
+  host::HostStoreText(rt, work.bytes.data(), std::max(LineStringSize(ctx), needed), 1, line);
 }
 
 // Makes cell k of the work copy carry the cursor mark. A cell that carries
@@ -57,22 +41,22 @@ void ShiftCellsDown(LineBuffer& line, int from, int to) {
   for (int k = from; k <= line.cell_count(); ++k) line.set_cell(to + k - from, line.cell(k));
 }
 
-std::span<std::uint8_t> TextParam(int n) {
-  char* text = host::HostParamText(n);
+std::span<std::uint8_t> TextParam(host::Runtime& rt, int n) {
+  char* text = host::HostParamText(rt, n);
   if (text == nullptr) return {};
-  return {reinterpret_cast<std::uint8_t*>(text), host::HostParamTextLength(n)};
+  return {reinterpret_cast<std::uint8_t*>(text), host::HostParamTextLength(rt, n)};
 }
 
 }  // namespace
 
 // ------------------------------------------------------------------ copy
 
-int CopyBlock(EditorContext& ctx, std::span<std::uint8_t> buffer, int l1, int c1, int l2, int c2) {
+int CopyBlock(host::Runtime& rt, EditorContext& ctx, std::span<std::uint8_t> buffer, int l1, int c1, int l2, int c2) {
   const std::size_t room = buffer.size() / 2;
   std::size_t copied = 0;
   LineBuffer work;
   for (int i = std::max(l1, 1); i <= l2 && copied < room; ++i) {
-    LoadLine(i, work);
+    LoadLine(rt, i, work);
     const int first = i == l1 ? std::max(c1, 1) : 1;
     int last = i == l2 ? std::min<int>(c2, work.cell_count()) : work.cell_count();
     if (i == l2 && last >= 1 && work.ch(last) == kEndOfText) --last;
@@ -84,14 +68,15 @@ int CopyBlock(EditorContext& ctx, std::span<std::uint8_t> buffer, int l1, int c1
 
 // ---------------------------------------------------------------- insert
 
-int BeginBlockInsertion(EditorContext& ctx, std::span<std::uint8_t> buffer, int line, int col) {
-  stream.owner = nullptr;
+int BeginBlockInsertion(host::Runtime& rt, EditorContext& ctx, std::span<std::uint8_t> buffer, int line, int col) {
+  InsertionStream& stream = Editor(rt).stream;
+  stream.generation = 0;
   LineBuffer current;
-  LoadLine(line, current);
+  LoadLine(rt, line, current);
   const int n = current.cell_count();
   if (line < 1 || col < 1 || col > n || ctx.block_length < 0) return -1;
   LineBuffer previous;
-  if (line > 1) LoadLine(line - 1, previous);
+  if (line > 1) LoadLine(rt, line - 1, previous);
   const int block_at = 2 * ctx.text_width;  // the cell index where the block begins
   const int tail = n - col + 1;
   const int before = col - 1 + previous.cell_count();
@@ -104,22 +89,26 @@ int BeginBlockInsertion(EditorContext& ctx, std::span<std::uint8_t> buffer, int 
   for (int k = col; k <= n; ++k) PutCell(buffer, tail_at + k - col, current.cell(k));
   const int head_at = block_at - (col - 1);
   for (int k = 1; k < col; ++k) PutCell(buffer, head_at + k - 1, current.cell(k));
-  StoreWhole(ctx, line, current);
+  StoreWhole(rt, ctx, line, current);
   const int previous_at = head_at - previous.cell_count();
   for (int k = 1; k <= previous.cell_count(); ++k) PutCell(buffer, previous_at + k - 1, previous.cell(k));
 
-  stream = {&ctx, 0, before, tail, before + tail, ctx.block_length + before + tail, previous_at};
+  stream = {ctx.generation, 0, before, tail, before + tail, ctx.block_length + before + tail, previous_at};
   // The mark may move up with the first words of the stream.
   ctx.cursor_line = static_cast<std::int16_t>(std::max(line - 1, 1));
   return before;
 }
 
-bool InsertionInProgress(const EditorContext& ctx) { return stream.owner == &ctx && stream.pos < stream.length; }
+bool InsertionInProgress(host::Runtime& rt, const EditorContext& ctx) {
+  const InsertionStream& stream = Editor(rt).stream;
+  return stream.generation == ctx.generation && stream.pos < stream.length;
+}
 
-int FillFromStream(EditorContext& ctx, std::span<const std::uint8_t> buffer, int line) {
-  if (!InsertionInProgress(ctx) || line < 1) return 0;
+int FillFromStream(host::Runtime& rt, EditorContext& ctx, std::span<const std::uint8_t> buffer, int line) {
+  if (!InsertionInProgress(rt, ctx) || line < 1) return 0;
+  InsertionStream& stream = Editor(rt).stream;
   LineBuffer work;
-  LoadLine(line, work);
+  LoadLine(rt, line, work);
   if (work.cell_count() == 0) work.alignment() = ctx.carry_alignment;
   const int width = LayoutWidth(ctx);
   const std::size_t room = buffer.size() / 2;
@@ -141,20 +130,20 @@ int FillFromStream(EditorContext& ctx, std::span<const std::uint8_t> buffer, int
   work.cell_count() = count;
   work.display_len() = display;
   stream.pos -= n - count;  // cells cut off start the next line
-  StoreWhole(ctx, line, work);
+  StoreWhole(rt, ctx, line, work);
   if (stream.pos < stream.length) return 1;
-  stream.owner = nullptr;
+  stream.generation = 0;
   return 0;
 }
 
 // ---------------------------------------------------------------- delete
 
-int DeleteBlock(EditorContext& ctx, int l1, int c1, int l2, int c2) {
+int DeleteBlock(host::Runtime& rt, EditorContext& ctx, int l1, int c1, int l2, int c2) {
   if (l1 < 1 || l2 < l1) return 0;
   LineBuffer a;
   LineBuffer b;
-  LoadLine(l1, a);
-  if (l2 != l1) LoadLine(l2, b);
+  LoadLine(rt, l1, a);
+  if (l2 != l1) LoadLine(rt, l2, b);
   LineBuffer* end = l2 == l1 ? &a : &b;
   c1 = std::max(c1, 1);
   c2 = std::min<int>(c2, end->cell_count());
@@ -166,7 +155,7 @@ int DeleteBlock(EditorContext& ctx, int l1, int c1, int l2, int c2) {
     } else {
       --l2;
       end = l2 == l1 ? &a : &b;
-      if (l2 != l1) LoadLine(l2, b);
+      if (l2 != l1) LoadLine(rt, l2, b);
       c2 = end->cell_count();
     }
   }
@@ -191,9 +180,9 @@ int DeleteBlock(EditorContext& ctx, int l1, int c1, int l2, int c2) {
   } else {
     mark_next = true;
   }
-  StoreWhole(ctx, l1, a);
-  if (l2 != l1) StoreWhole(ctx, l2, b);
-  if (mark_next) PlaceCursorMark(ctx, l2 + 1, 1);
+  StoreWhole(rt, ctx, l1, a);
+  if (l2 != l1) StoreWhole(rt, ctx, l2, b);
+  if (mark_next) PlaceCursorMark(rt, ctx, l2 + 1, 1);
   ctx.cursor_line = static_cast<std::int16_t>(l1 - 1);
   return 1;
 }
@@ -212,13 +201,13 @@ std::size_t TextToCells(const EditorContext& ctx, std::span<const std::uint8_t> 
   return 2 * total;
 }
 
-int InsertCells(EditorContext& ctx, std::span<const std::uint8_t> cells, int line, int col) {
+int InsertCells(host::Runtime& rt, EditorContext& ctx, std::span<const std::uint8_t> cells, int line, int col) {
   LineBuffer a;
-  LoadLine(line, a);
+  LoadLine(rt, line, a);
   const int n = a.cell_count();
   if (line < 1 || col < 1 || col > n + 1) return -1;
   LineBuffer b;
-  LoadLine(line + 1, b);
+  LoadLine(rt, line + 1, b);
   b.alignment() = a.alignment();
   const int width = LayoutWidth(ctx);
   TextCell* scratch = ctx.carry_cells.data();  // 763 cells; at most 255 + 254 are used
@@ -236,53 +225,53 @@ int InsertCells(EditorContext& ctx, std::span<const std::uint8_t> cells, int lin
   for (int k = 1; k <= over; ++k) b.set_cell(k, scratch[kept + k - 1]);
   a.cell_count() = static_cast<std::uint8_t>(kept);
   b.cell_count() = static_cast<std::uint8_t>(over);
-  StoreWhole(ctx, line, a);
-  StoreWhole(ctx, line + 1, b);
+  StoreWhole(rt, ctx, line, a);
+  StoreWhole(rt, ctx, line + 1, b);
   return over;
 }
 
 // ------------------------------------------------------- native functions
 
-void NativeCopyBlo() {
-  if (EditorContext* ctx = CurrentEditor()) {
+void NativeCopyBlo(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) {
     // Written in place: the string keeps the length it came with.
-    CopyBlock(*ctx, TextParam(2), host::HostParamInt(3), host::HostParamInt(4), host::HostParamInt(5),
-              host::HostParamInt(6));
+    CopyBlock(rt, *ctx, TextParam(rt, 2), host::HostParamInt(rt, 3), host::HostParamInt(rt, 4), host::HostParamInt(rt, 5),
+              host::HostParamInt(rt, 6));
   }
 }
 
-void NativeMoveBF() {
-  EditorContext* ctx = CurrentEditor();
-  host::HostReturnInt(ctx == nullptr ? -1
-                                     : BeginBlockInsertion(*ctx, TextParam(4), host::HostParamInt(2),
-                                                           host::HostParamInt(3)));
+void NativeMoveBF(host::Runtime& rt) {
+  EditorContext* ctx = CurrentEditor(rt);
+  host::HostReturnInt(rt, ctx == nullptr ? -1
+                                     : BeginBlockInsertion(rt, *ctx, TextParam(rt, 4), host::HostParamInt(rt, 2),
+                                                           host::HostParamInt(rt, 3)));
 }
 
-void NativeMoveBN() {
-  EditorContext* ctx = CurrentEditor();
-  host::HostReturnInt(ctx == nullptr ? -1 : FillFromStream(*ctx, TextParam(3), host::HostParamInt(2)));
+void NativeMoveBN(host::Runtime& rt) {
+  EditorContext* ctx = CurrentEditor(rt);
+  host::HostReturnInt(rt, ctx == nullptr ? -1 : FillFromStream(rt, *ctx, TextParam(rt, 3), host::HostParamInt(rt, 2)));
 }
 
-void NativeDelete() {
-  EditorContext* ctx = CurrentEditor();
-  host::HostReturnInt(ctx == nullptr ? -1
-                                     : DeleteBlock(*ctx, host::HostParamInt(2), host::HostParamInt(3),
-                                                   host::HostParamInt(4), host::HostParamInt(5)));
+void NativeDelete(host::Runtime& rt) {
+  EditorContext* ctx = CurrentEditor(rt);
+  host::HostReturnInt(rt, ctx == nullptr ? -1
+                                     : DeleteBlock(rt, *ctx, host::HostParamInt(rt, 2), host::HostParamInt(rt, 3),
+                                                   host::HostParamInt(rt, 4), host::HostParamInt(rt, 5)));
 }
 
-void NativeCopyIns() {
-  const EditorContext* ctx = CurrentEditor();
+void NativeCopyIns(host::Runtime& rt) {
+  const EditorContext* ctx = CurrentEditor(rt);
   if (ctx == nullptr) return;
   std::array<std::uint8_t, 2 * (kMaxCells + 3)> out{};
-  const std::size_t bytes = TextToCells(*ctx, TextParam(1), out);
-  host::HostStoreText(out.data(), bytes, 2);
+  const std::size_t bytes = TextToCells(*ctx, TextParam(rt, 1), out);
+  host::HostStoreText(rt, out.data(), bytes, 2);
 }
 
-void NativeCopyExc() {
-  EditorContext* ctx = CurrentEditor();
-  host::HostReturnInt(ctx == nullptr ? -1
-                                     : InsertCells(*ctx, TextParam(2), host::HostParamInt(3),
-                                                   host::HostParamInt(4)));
+void NativeCopyExc(host::Runtime& rt) {
+  EditorContext* ctx = CurrentEditor(rt);
+  host::HostReturnInt(rt, ctx == nullptr ? -1
+                                     : InsertCells(rt, *ctx, TextParam(rt, 2), host::HostParamInt(rt, 3),
+                                                   host::HostParamInt(rt, 4)));
 }
 
 }  // namespace bureau::editor

@@ -20,6 +20,7 @@
 #include <span>
 
 #include "editor/context.h"
+#include "host/function_table.h"
 
 namespace bureau::editor {
 
@@ -28,7 +29,7 @@ namespace bureau::editor {
 // end-of-text mark at the block's end is left out. Columns are kept inside
 // each line's cells; a buffer too small for the whole block receives the
 // cells that fit (whole cells only), and block_length counts just those.
-int CopyBlock(EditorContext& ctx, std::span<std::uint8_t> buffer, int l1, int c1, int l2, int c2);
+int CopyBlock(host::Runtime& rt, EditorContext& ctx, std::span<std::uint8_t> buffer, int l1, int c1, int l2, int c2);
 
 // Begins an insertion of the block held at cell offset 2 x text_width of
 // `buffer` (block_length cells) at (line, col): lays the stream out around
@@ -38,7 +39,7 @@ int CopyBlock(EditorContext& ctx, std::span<std::uint8_t> buffer, int l1, int c1
 // Returns stream_before. Refuses with -1, changing nothing and leaving no
 // insertion in progress, when `col` is not a cell of `line`, block_length is
 // negative, or the stream would not fit in the buffer.
-int BeginBlockInsertion(EditorContext& ctx, std::span<std::uint8_t> buffer, int line, int col);
+int BeginBlockInsertion(host::Runtime& rt, EditorContext& ctx, std::span<std::uint8_t> buffer, int line, int col);
 
 // Fills `line` from the insertion stream in `buffer` (as BeginBlockInsertion
 // left it). Returns 1 while stream cells remain, 0 when the stream is used
@@ -46,16 +47,16 @@ int BeginBlockInsertion(EditorContext& ctx, std::span<std::uint8_t> buffer, int 
 // or begun under another editor context) it writes nothing and returns 0.
 // A line without cells (an element the caller inserted) takes the
 // insertion line's alignment; other lines keep theirs.
-int FillFromStream(EditorContext& ctx, std::span<const std::uint8_t> buffer, int line);
+int FillFromStream(host::Runtime& rt, EditorContext& ctx, std::span<const std::uint8_t> buffer, int line);
 
 // True while an insertion stream waits to be placed.
-bool InsertionInProgress(const EditorContext& ctx);
+bool InsertionInProgress(host::Runtime& rt, const EditorContext& ctx);
 
 // Removes the block (l1, c1) .. (l2, c2) from its first and last line; the
 // lines between are left for the caller to remove. Returns 1, or 0 with
 // nothing changed when the block is only the end-of-text mark or holds no
 // cell (reversed, or columns outside the lines).
-int DeleteBlock(EditorContext& ctx, int l1, int c1, int l2, int c2);
+int DeleteBlock(host::Runtime& rt, EditorContext& ctx, int l1, int c1, int l2, int c2);
 
 // Converts `text` into cells with the attribute cursor_attr, at most
 // text_width of them, into `out`, which must hold 2 x (text_width + 2)
@@ -71,15 +72,15 @@ std::size_t TextToCells(const EditorContext& ctx, std::span<const std::uint8_t> 
 // `line`. An empty cell string inserts nothing. Returns the cells of
 // line + 1, or -1 (nothing changed) when `col` lies outside 1 .. cell_count
 // + 1. Uses carry_cells as scratch: no layout may be pending.
-int InsertCells(EditorContext& ctx, std::span<const std::uint8_t> cells, int line, int col);
+int InsertCells(host::Runtime& rt, EditorContext& ctx, std::span<const std::uint8_t> cells, int line, int col);
 
 // The native functions.
-void NativeCopyBlo();   // 1 line array, 2 transfer string (ref), 3-6 block
-void NativeMoveBF();    // 1 line array, 2 line, 3 column, 4 transfer string (ref)
-void NativeMoveBN();    // 1 line array, 2 line, 3 transfer string
-void NativeDelete();    // 1 line array, 2-5 block
-void NativeCopyIns();   // 1 text, 2 cell string (ref)
-void NativeCopyExc();   // 1 line array, 2 cell string, 3 line, 4 column
+void NativeCopyBlo(host::Runtime& rt);   // 1 line array, 2 transfer string (ref), 3-6 block
+void NativeMoveBF(host::Runtime& rt);    // 1 line array, 2 line, 3 column, 4 transfer string (ref)
+void NativeMoveBN(host::Runtime& rt);    // 1 line array, 2 line, 3 transfer string
+void NativeDelete(host::Runtime& rt);    // 1 line array, 2-5 block
+void NativeCopyIns(host::Runtime& rt);   // 1 text, 2 cell string (ref)
+void NativeCopyExc(host::Runtime& rt);   // 1 line array, 2 cell string, 3 line, 4 column
 
 }  // namespace bureau::editor
 

@@ -9,56 +9,56 @@
 #include "host/host.h"
 
 namespace bureau::editor {
-namespace {
+EditorState::~EditorState() {
+  if (context == nullptr) return;
+  context->~EditorContext();
+  host::HostFree(context);
+}
 
-EditorContext* editor_context = nullptr;
-
-}  // namespace
-
-EditorContext* CurrentEditor() { return editor_context; }
-void SetCurrentEditor(EditorContext* context) { editor_context = context; }
+EditorState& Editor(host::Runtime& rt) { return rt.State<EditorState>(); }
+EditorContext* CurrentEditor(host::Runtime& rt) { return Editor(rt).context; }
 
 std::size_t LineStringSize(const EditorContext& ctx) {
   // A text width of 255 would ask for 520 bytes; the work buffer holds 518.
   return std::min<std::size_t>((static_cast<std::size_t>(ctx.text_width) + 5) * 2, kLineBufferBytes);
 }
 
-bool LoadLine(int line, LineBuffer& out, int param) {
-  const char* text = line >= 1 ? host::HostParamText(param, line) : nullptr;
-  const std::size_t len = std::min(host::HostParamTextLength(param, line), kLineBufferBytes);
+bool LoadLine(host::Runtime& rt, int line, LineBuffer& out, int param) {
+  const char* text = line >= 1 ? host::HostParamText(rt, param, line) : nullptr;
+  const std::size_t len = std::min(host::HostParamTextLength(rt, param, line), kLineBufferBytes);
   out.bytes.fill(0);
   if (text == nullptr) return false;
   std::memcpy(out.bytes.data(), text, len);
   return true;
 }
 
-bool StoreLine(const EditorContext& ctx, int line, const LineBuffer& line_buffer, int param) {
+bool StoreLine(host::Runtime& rt, const EditorContext& ctx, int line, const LineBuffer& line_buffer, int param) {
   if (line < 1) return false;
-  return host::HostStoreText(line_buffer.bytes.data(), LineStringSize(ctx), param, line);
+  return host::HostStoreText(rt, line_buffer.bytes.data(), LineStringSize(ctx), param, line);
 }
 
-TextCell PeekCell(int line, int k, int param) {
-  const char* text = line >= 1 ? host::HostParamText(param, line) : nullptr;
-  const std::size_t len = host::HostParamTextLength(param, line);
+TextCell PeekCell(host::Runtime& rt, int line, int k, int param) {
+  const char* text = line >= 1 ? host::HostParamText(rt, param, line) : nullptr;
+  const std::size_t len = host::HostParamTextLength(rt, param, line);
   if (text == nullptr || k < 1 || k > kMaxCells) return {};
   const std::size_t at = LineBuffer::CellOffset(k);
   if (at + 1 >= len) return {};
   return {static_cast<std::uint8_t>(text[at]), static_cast<std::uint8_t>(text[at + 1])};
 }
 
-std::uint8_t PeekCellCount(int line, int param) {
-  const char* text = line >= 1 ? host::HostParamText(param, line) : nullptr;
-  return text != nullptr && host::HostParamTextLength(param, line) > 1 ? static_cast<std::uint8_t>(text[1]) : 0;
+std::uint8_t PeekCellCount(host::Runtime& rt, int line, int param) {
+  const char* text = line >= 1 ? host::HostParamText(rt, param, line) : nullptr;
+  return text != nullptr && host::HostParamTextLength(rt, param, line) > 1 ? static_cast<std::uint8_t>(text[1]) : 0;
 }
 
-std::uint8_t PeekLastChar(int line, int param) {
-  const std::uint8_t n = PeekCellCount(line, param);
-  return n > 0 ? PeekCell(line, n, param).ch : 0;
+std::uint8_t PeekLastChar(host::Runtime& rt, int line, int param) {
+  const std::uint8_t n = PeekCellCount(rt, line, param);
+  return n > 0 ? PeekCell(rt, line, n, param).ch : 0;
 }
 
-std::uint8_t* AttrInPlace(int line, int k, int param) {
-  char* text = line >= 1 ? host::HostParamText(param, line) : nullptr;
-  const std::size_t len = host::HostParamTextLength(param, line);
+std::uint8_t* AttrInPlace(host::Runtime& rt, int line, int k, int param) {
+  char* text = line >= 1 ? host::HostParamText(rt, param, line) : nullptr;
+  const std::size_t len = host::HostParamTextLength(rt, param, line);
   if (text == nullptr || k < 1 || k > kMaxCells) return nullptr;
   const std::size_t at = LineBuffer::CellOffset(k) + 1;
   return at < len ? reinterpret_cast<std::uint8_t*>(text + at) : nullptr;
@@ -85,8 +85,8 @@ void ResetContext(EditorContext& ctx, int top, int left, int bottom, int right, 
   ctx.delimiters = {32, 44, 59, 46, 58, 33, 63, 13, 4, 9};
 }
 
-bool PlaceCursorMark(EditorContext& ctx, int line, int k, int param) {
-  std::uint8_t* attr = AttrInPlace(line, k, param);
+bool PlaceCursorMark(host::Runtime& rt, EditorContext& ctx, int line, int k, int param) {
+  std::uint8_t* attr = AttrInPlace(rt, line, k, param);
   if (attr == nullptr) return false;
   // A second mark before C_FIND_CUR must not save the mark as the real
   // attribute: the cell would keep 255 for good.
@@ -132,7 +132,7 @@ int AddTabStop(EditorContext& ctx, int column) {
 
 }  // namespace
 
-int SetTab(EditorContext& ctx, int operation, int column) {
+int SetTab(host::Runtime& rt, EditorContext& ctx, int operation, int column) {
   if (column < 1 || column > ctx.text_width) return -1;
   int result = -1;
   if (operation == -1) {
@@ -147,7 +147,7 @@ int SetTab(EditorContext& ctx, int operation, int column) {
   }
   if (result != -1) {
     // Every line may reflow: the cursor's character is found again from line 1.
-    PlaceCursorMark(ctx, ctx.cursor_line, ctx.cursor_col);
+    PlaceCursorMark(rt, ctx, ctx.cursor_line, ctx.cursor_col);
     ctx.cursor_line = 1;
   }
   return result;
@@ -168,17 +168,17 @@ int GlobalValue(const EditorContext& ctx, int code) {
   }
 }
 
-int ParagraphStart(int line) {
+int ParagraphStart(host::Runtime& rt, int line) {
   for (int n = line - 1; n > 0; --n) {
-    if (IsParagraphEnd(PeekLastChar(n))) return n + 1;
+    if (IsParagraphEnd(PeekLastChar(rt, n))) return n + 1;
   }
   return 1;
 }
 
-int ParagraphEnd(const EditorContext& ctx, int line) {
+int ParagraphEnd(host::Runtime& rt, const EditorContext& ctx, int line) {
   int n = line;
   while (n < ctx.line_count) {
-    if (IsParagraphEnd(PeekLastChar(n))) return n;
+    if (IsParagraphEnd(PeekLastChar(rt, n))) return n;
     ++n;
   }
   return n;
@@ -216,177 +216,179 @@ namespace {
 
 // The context for a native function that has a result: null means the
 // function answers -1.
-EditorContext* ContextOrMinusOne() {
-  EditorContext* ctx = CurrentEditor();
-  if (ctx == nullptr) host::HostReturnInt(-1);
+EditorContext* ContextOrMinusOne(host::Runtime& rt) {
+  EditorContext* ctx = CurrentEditor(rt);
+  if (ctx == nullptr) host::HostReturnInt(rt, -1);
   return ctx;
 }
 
 }  // namespace
 
-void NativeCInit() {
+void NativeCInit(host::Runtime& rt) {
   using host::HostParamInt;
-  const int top = HostParamInt(2), left = HostParamInt(3), bottom = HostParamInt(4),
-            right = HostParamInt(5), capacity = HostParamInt(6), width = HostParamInt(7),
-            visible = HostParamInt(8);
+  const int top = HostParamInt(rt, 2), left = HostParamInt(rt, 3), bottom = HostParamInt(rt, 4),
+            right = HostParamInt(rt, 5), capacity = HostParamInt(rt, 6), width = HostParamInt(rt, 7),
+            visible = HostParamInt(rt, 8);
   LineBuffer first;
-  LoadLine(1, first);
-  void* block = host::HostAlloc(sizeof(EditorContext));
+  LoadLine(rt, 1, first);
+  void* block = host::HostAlloc(rt, sizeof(EditorContext));
   if (block == nullptr) {
-    host::HostReturnInt(0);
+    host::HostReturnInt(rt, 0);
     return;
   }
+  EditorState& state = Editor(rt);
   // A context left open by a missing C_CLOSE is replaced, not leaked.
-  if (EditorContext* old = CurrentEditor(); old != nullptr) {
+  if (EditorContext* old = state.context; old != nullptr) {
     old->~EditorContext();
     host::HostFree(old);
   }
   auto* ctx = new (block) EditorContext;
   ResetContext(*ctx, top, left, bottom, right, capacity, width, visible);
-  SetCurrentEditor(ctx);
+  ctx->generation = ++state.generations;
+  state.context = ctx;
   first.display_len() = 1;
   first.cell_count() = 1;
   first.set_cell(1, {kEndOfText, 0});
-  StoreLine(*ctx, 1, first);
-  host::HostReturnInt(1);
+  StoreLine(rt, *ctx, 1, first);
+  host::HostReturnInt(rt, 1);
 }
 
-void NativeCClose() {
-  EditorContext* ctx = CurrentEditor();
+void NativeCClose(host::Runtime& rt) {
+  EditorContext* ctx = CurrentEditor(rt);
   if (ctx == nullptr) return;
-  SetCurrentEditor(nullptr);
+  Editor(rt).context = nullptr;
   ctx->~EditorContext();
   host::HostFree(ctx);
 }
 
-void NativeSetTWidt() {
-  if (EditorContext* ctx = CurrentEditor()) ctx->text_width = static_cast<std::uint8_t>(host::HostParamInt(1) & 0xFF);
+void NativeSetTWidt(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) ctx->text_width = static_cast<std::uint8_t>(host::HostParamInt(rt, 1) & 0xFF);
 }
 
-void NativeCSetColo() {
-  EditorContext* ctx = CurrentEditor();
+void NativeCSetColo(host::Runtime& rt) {
+  EditorContext* ctx = CurrentEditor(rt);
   if (ctx == nullptr) return;
   std::int16_t* fields[] = {&ctx->colour_text,      &ctx->colour_other,     &ctx->colour_marked,
                             &ctx->colour_bold,      &ctx->colour_underline, &ctx->colour_bold_underline};
-  for (int n = 1; n <= 6; ++n) *fields[n - 1] = host::HostParamInt(n);
+  for (int n = 1; n <= 6; ++n) *fields[n - 1] = host::HostParamInt(rt, n);
 }
 
-void NativeCSetErro() {
-  if (EditorContext* ctx = CurrentEditor()) ctx->error_code = host::HostParamInt(1);
+void NativeCSetErro(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) ctx->error_code = host::HostParamInt(rt, 1);
 }
 
-void NativeCSetText() {
-  if (EditorContext* ctx = CurrentEditor()) {
-    ctx->line_count = static_cast<std::int16_t>(ctx->line_count + host::HostParamInt(1));
+void NativeCSetText(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) {
+    ctx->line_count = static_cast<std::int16_t>(ctx->line_count + host::HostParamInt(rt, 1));
   }
 }
 
-void NativeCSetBloc() {
-  if (EditorContext* ctx = CurrentEditor()) ctx->block_length = host::HostParamInt(1);
+void NativeCSetBloc(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) ctx->block_length = host::HostParamInt(rt, 1);
 }
 
-void NativeCSetOutb() {
-  if (EditorContext* ctx = CurrentEditor()) ctx->redraw_to = host::HostParamInt(1);
+void NativeCSetOutb(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) ctx->redraw_to = host::HostParamInt(rt, 1);
 }
 
-void NativeCSetOutv() {
-  if (EditorContext* ctx = CurrentEditor()) ctx->redraw_from = host::HostParamInt(1);
+void NativeCSetOutv(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) ctx->redraw_from = host::HostParamInt(rt, 1);
 }
 
-void NativeCSetForm() {
-  EditorContext* ctx = CurrentEditor();
+void NativeCSetForm(host::Runtime& rt) {
+  EditorContext* ctx = CurrentEditor(rt);
   if (ctx == nullptr) return;
-  const int source = host::HostParamInt(2), first = host::HostParamInt(3), last = host::HostParamInt(4);
+  const int source = host::HostParamInt(rt, 2), first = host::HostParamInt(rt, 3), last = host::HostParamInt(rt, 4);
   LineBuffer line;
-  LoadLine(source, line);
+  LoadLine(rt, source, line);
   const std::uint8_t alignment = line.alignment();
   for (int i = first; i <= last; ++i) {
-    if (!LoadLine(i, line)) continue;  // no such element: nothing to store
+    if (!LoadLine(rt, i, line)) continue;  // no such element: nothing to store
     line.alignment() = alignment;
-    StoreLine(*ctx, i, line);
+    StoreLine(rt, *ctx, i, line);
   }
 }
 
-void NativeCSetTab() {
-  if (EditorContext* ctx = ContextOrMinusOne()) {
-    host::HostReturnInt(static_cast<std::int16_t>(SetTab(*ctx, host::HostParamInt(2), host::HostParamInt(3))));
+void NativeCSetTab(host::Runtime& rt) {
+  if (EditorContext* ctx = ContextOrMinusOne(rt)) {
+    host::HostReturnInt(rt, static_cast<std::int16_t>(SetTab(rt, *ctx, host::HostParamInt(rt, 2), host::HostParamInt(rt, 3))));
   }
 }
 
-void NativeCwGetTab() {
-  EditorContext* ctx = ContextOrMinusOne();
+void NativeCwGetTab(host::Runtime& rt) {
+  EditorContext* ctx = ContextOrMinusOne(rt);
   if (ctx == nullptr) return;
-  const int index = host::HostParamInt(1);
+  const int index = host::HostParamInt(rt, 1);
   int result = -1;
   if (index == 0) result = ctx->tab_width;
   else if (index >= 1 && index <= kTabStopSlots) result = ctx->tab_stops[index - 1];
-  host::HostReturnInt(static_cast<std::int16_t>(result));
+  host::HostReturnInt(rt, static_cast<std::int16_t>(result));
 }
 
-void NativeCwInsMod() {
-  if (EditorContext* ctx = ContextOrMinusOne()) {
+void NativeCwInsMod(host::Runtime& rt) {
+  if (EditorContext* ctx = ContextOrMinusOne(rt)) {
     ctx->insert_mode = ctx->insert_mode == 0 ? 1 : 0;
-    host::HostReturnInt(ctx->insert_mode);
+    host::HostReturnInt(rt, ctx->insert_mode);
   }
 }
 
-void NativeCGetGlob() {
-  if (EditorContext* ctx = ContextOrMinusOne()) {
-    host::HostReturnInt(static_cast<std::int16_t>(GlobalValue(*ctx, host::HostParamInt(1))));
+void NativeCGetGlob(host::Runtime& rt) {
+  if (EditorContext* ctx = ContextOrMinusOne(rt)) {
+    host::HostReturnInt(rt, static_cast<std::int16_t>(GlobalValue(*ctx, host::HostParamInt(rt, 1))));
   }
 }
 
-void NativeCGetKey() {
-  EditorContext* ctx = ContextOrMinusOne();
+void NativeCGetKey(host::Runtime& rt) {
+  EditorContext* ctx = ContextOrMinusOne(rt);
   if (ctx == nullptr) return;
-  const int what = host::HostParamInt(2);
-  const TextCell cell = PeekCell(ctx->cursor_line, ctx->cursor_col);
-  if (what == 10) host::HostReturnInt(cell.ch);
-  else if (what == 12) host::HostReturnInt(ctx->overwritten_char);
-  else host::HostReturnInt(cell.attr);
+  const int what = host::HostParamInt(rt, 2);
+  const TextCell cell = PeekCell(rt, ctx->cursor_line, ctx->cursor_col);
+  if (what == 10) host::HostReturnInt(rt, cell.ch);
+  else if (what == 12) host::HostReturnInt(rt, ctx->overwritten_char);
+  else host::HostReturnInt(rt, cell.attr);
 }
 
-void NativeCGetBopa() {
-  if (ContextOrMinusOne() != nullptr) {
-    host::HostReturnInt(static_cast<std::int16_t>(ParagraphStart(host::HostParamInt(2))));
+void NativeCGetBopa(host::Runtime& rt) {
+  if (ContextOrMinusOne(rt) != nullptr) {
+    host::HostReturnInt(rt, static_cast<std::int16_t>(ParagraphStart(rt, host::HostParamInt(rt, 2))));
   }
 }
 
-void NativeCGetEopa() {
-  if (EditorContext* ctx = ContextOrMinusOne()) {
-    host::HostReturnInt(static_cast<std::int16_t>(ParagraphEnd(*ctx, host::HostParamInt(2))));
+void NativeCGetEopa(host::Runtime& rt) {
+  if (EditorContext* ctx = ContextOrMinusOne(rt)) {
+    host::HostReturnInt(rt, static_cast<std::int16_t>(ParagraphEnd(rt, *ctx, host::HostParamInt(rt, 2))));
   }
 }
 
-void NativeCGetLoC() {
-  if (ContextOrMinusOne() == nullptr) return;
-  const int line_number = host::HostParamInt(2);
+void NativeCGetLoC(host::Runtime& rt) {
+  if (ContextOrMinusOne(rt) == nullptr) return;
+  const int line_number = host::HostParamInt(rt, 2);
   LineBuffer line;
-  LoadLine(line_number, line);
-  host::HostReturnInt(static_cast<std::int16_t>(DocumentFileSize(line, line_number)));
+  LoadLine(rt, line_number, line);
+  host::HostReturnInt(rt, static_cast<std::int16_t>(DocumentFileSize(line, line_number)));
 }
 
-void NativeCGetLoA() {
-  EditorContext* ctx = ContextOrMinusOne();
+void NativeCGetLoA(host::Runtime& rt) {
+  EditorContext* ctx = ContextOrMinusOne(rt);
   if (ctx == nullptr) return;
-  const int line_number = host::HostParamInt(2);
+  const int line_number = host::HostParamInt(rt, 2);
   LineBuffer line;
-  LoadLine(line_number, line);
-  host::HostReturnInt(static_cast<std::int16_t>(PlainTextSize(*ctx, line, line_number)));
+  LoadLine(rt, line_number, line);
+  host::HostReturnInt(rt, static_cast<std::int16_t>(PlainTextSize(*ctx, line, line_number)));
 }
 
-void NativeCGetLova() {
-  const char* text = host::HostParamText(1);
-  const std::size_t size = host::HostParamTextLength(1);
+void NativeCGetLova(host::Runtime& rt) {
+  const char* text = host::HostParamText(rt, 1);
+  const std::size_t size = host::HostParamTextLength(rt, 1);
   const std::size_t length = text != nullptr ? std::find(text, text + size, '\0') - text : 0;
-  host::HostReturnLong(static_cast<std::int32_t>(length));
+  host::HostReturnLong(rt, static_cast<std::int32_t>(length));
 }
 
-void NativeCGetLovc() {
-  const char* text = host::HostParamText(1);
-  const std::size_t size = host::HostParamTextLength(1);
+void NativeCGetLovc(host::Runtime& rt) {
+  const char* text = host::HostParamText(rt, 1);
+  const std::size_t size = host::HostParamTextLength(rt, 1);
   const long total = text != nullptr ? RecordsLength(reinterpret_cast<const std::uint8_t*>(text), size) : 0;
-  host::HostReturnLong(static_cast<std::int32_t>(total));
+  host::HostReturnLong(rt, static_cast<std::int32_t>(total));
 }
 
 }  // namespace bureau::editor

@@ -3,7 +3,8 @@
 // The scripts own the document: a host array (the line array, passed as
 // parameter 1 of the editor functions) whose element i is the stored form of
 // document line i. The editor owns one EditorContext, created by C_INIT and
-// released by C_CLOSE, reached through one process-wide pointer.
+// released by C_CLOSE, held by the runtime's EditorState together with the
+// state of transfers, marking and block insertion that lives between calls.
 //
 // A stored line is a byte string: 8 header bytes, then cells of a character
 // byte and an attribute byte. Functions that change a line copy it into a
@@ -15,6 +16,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "host/function_table.h"
 
 namespace bureau::editor {
 
@@ -136,13 +139,55 @@ struct EditorContext {
   std::int16_t page_length = 0, top_margin = 0, left_margin = 0, bottom_margin = 0;
   std::int16_t print_line = 0, print_col = 0, page_line = 0, line_start_pending = 0,
                page_start_pending = 0;
+  // Which C_INIT made the context (1 for the first of a runtime): the
+  // identity a pending block insertion is tied to.
+  std::uint64_t generation = 0;
 };
 
-// The one editor context of the process; null before C_INIT and after
-// C_CLOSE. Every editor function called without a context does nothing and
-// answers -1 where it has a result.
-EditorContext* CurrentEditor();
-void SetCurrentEditor(EditorContext* context);
+// The insertion stream between BeginBlockInsertion and the FillFromStream
+// call that uses it up. Stream cell i lies at cell index origin + i of the
+// caller's buffer; `generation` is the generation of the context the
+// insertion was begun under, so that a new C_INIT ends a forgotten
+// insertion (a new context may sit at the old one's address, never at its
+// generation).
+struct InsertionStream {
+  std::uint64_t generation = 0;  // 0: no insertion
+  int pos = 0;     // stream cells already placed into lines
+  int before = 0;  // cells of the previous line and the head of the insertion line
+  int tail = 0;    // cells of the insertion line from the insertion column on
+  int rest = 0;    // before + tail
+  int length = 0;  // block_length (as it was at the start) + rest
+  int origin = 0;
+};
+
+// Video memory segments of the colour and the monochrome text modes.
+inline constexpr std::uint16_t kVideoSegmentColour = 0xB800;
+inline constexpr std::uint16_t kVideoSegmentMono = 0xB000;
+
+// The editor's part of a runtime: the one editor context, null before C_INIT
+// and after C_CLOSE, and what the editor keeps between calls outside it.
+// Every editor function called without a context does nothing and answers -1
+// where it has a result.
+struct EditorState {
+  EditorState() = default;
+  ~EditorState();  // gives the context's block back
+  EditorState(const EditorState&) = delete;
+  EditorState& operator=(const EditorState&) = delete;
+
+  EditorContext* context = nullptr;  // in a host memory block
+  std::uint64_t generations = 0;     // contexts made so far; the last one's generation
+  // The number of the next line a save or load handles; 1 when no transfer
+  // is under way.
+  int transfer_line = 1;
+  // The cursor position at which the last marking began.
+  std::int16_t mark_entry_line = 0;
+  std::int16_t mark_entry_col = 0;
+  InsertionStream stream;
+  std::uint16_t video_segment = kVideoSegmentColour;  // fixed by C_SCREEN
+};
+
+EditorState& Editor(host::Runtime& rt);
+EditorContext* CurrentEditor(host::Runtime& rt);
 
 // Sets every field to its value after C_INIT: the window from its edges,
 // the capacity, the low byte of `text_width`, the display characters
@@ -163,20 +208,20 @@ std::size_t LineStringSize(const EditorContext& ctx);
 // editor functions) into `out`. Bytes the element lacks read as 0, bytes
 // beyond the buffer are not read; a missing element or one that is no text
 // gives a line of zeros. Returns false in that last case.
-bool LoadLine(int line, LineBuffer& out, int param = 1);
+bool LoadLine(host::Runtime& rt, int line, LineBuffer& out, int param = 1);
 // Stores `line_buffer` back into element `line` with LineStringSize().
 // Returns false when there is no such element.
-bool StoreLine(const EditorContext& ctx, int line, const LineBuffer& line_buffer, int param = 1);
+bool StoreLine(host::Runtime& rt, const EditorContext& ctx, int line, const LineBuffer& line_buffer, int param = 1);
 
 // Reads one cell of element `line` in place; cells the element lacks read as
 // (0, 0).
-TextCell PeekCell(int line, int k, int param = 1);
+TextCell PeekCell(host::Runtime& rt, int line, int k, int param = 1);
 // The cell count and the last character of element `line` in place.
-std::uint8_t PeekCellCount(int line, int param = 1);
-std::uint8_t PeekLastChar(int line, int param = 1);
+std::uint8_t PeekCellCount(host::Runtime& rt, int line, int param = 1);
+std::uint8_t PeekLastChar(host::Runtime& rt, int line, int param = 1);
 // A pointer to the attribute byte of cell k of element `line`, for changes
 // in place; null when the element is too short to hold that cell.
-std::uint8_t* AttrInPlace(int line, int k, int param = 1);
+std::uint8_t* AttrInPlace(host::Runtime& rt, int line, int k, int param = 1);
 
 // The line array's part of the tab ruler: changes the ruler by `operation`
 // (-1 removes the stop at `column`, 0 makes `column` the fixed tab width,
@@ -184,19 +229,19 @@ std::uint8_t* AttrInPlace(int line, int k, int param = 1);
 // the operation displaced (see docs/editor.md). A change places the cursor
 // mark on the cursor cell of the line array in parameter 1 and sets
 // cursor_line to 1 so that C_FIND_CUR searches the whole document.
-int SetTab(EditorContext& ctx, int operation, int column);
+int SetTab(host::Runtime& rt, EditorContext& ctx, int operation, int column);
 
 // Places the cursor mark on cell k of element `line` in place, saving the
 // cell's attribute in cursor_attr. A cell that carries the mark already keeps
 // it and cursor_attr keeps the attribute saved with it. False when the
 // element has no such cell.
-bool PlaceCursorMark(EditorContext& ctx, int line, int k, int param = 1);
+bool PlaceCursorMark(host::Runtime& rt, EditorContext& ctx, int line, int k, int param = 1);
 
 // The value of a C_GET_GLOB code, -1 for codes without one.
 int GlobalValue(const EditorContext& ctx, int code);
 // First and last line of the paragraph holding `line`.
-int ParagraphStart(int line);
-int ParagraphEnd(const EditorContext& ctx, int line);
+int ParagraphStart(host::Runtime& rt, int line);
+int ParagraphEnd(host::Runtime& rt, const EditorContext& ctx, int line);
 // Bytes the line takes in the document file (plus 45 for line 1) and in a
 // plain-text export.
 int DocumentFileSize(const LineBuffer& line, int line_number);
@@ -206,27 +251,27 @@ int PlainTextSize(const EditorContext& ctx, const LineBuffer& line, int line_num
 long RecordsLength(const std::uint8_t* bytes, std::size_t size);
 
 // The native functions of the context, the settings and the queries.
-void NativeCInit();
-void NativeCClose();
-void NativeSetTWidt();
-void NativeCSetColo();
-void NativeCSetErro();
-void NativeCSetText();
-void NativeCSetBloc();
-void NativeCSetOutb();
-void NativeCSetOutv();
-void NativeCSetForm();
-void NativeCSetTab();
-void NativeCwGetTab();
-void NativeCwInsMod();
-void NativeCGetGlob();
-void NativeCGetKey();
-void NativeCGetBopa();
-void NativeCGetEopa();
-void NativeCGetLoC();
-void NativeCGetLoA();
-void NativeCGetLova();
-void NativeCGetLovc();
+void NativeCInit(host::Runtime& rt);
+void NativeCClose(host::Runtime& rt);
+void NativeSetTWidt(host::Runtime& rt);
+void NativeCSetColo(host::Runtime& rt);
+void NativeCSetErro(host::Runtime& rt);
+void NativeCSetText(host::Runtime& rt);
+void NativeCSetBloc(host::Runtime& rt);
+void NativeCSetOutb(host::Runtime& rt);
+void NativeCSetOutv(host::Runtime& rt);
+void NativeCSetForm(host::Runtime& rt);
+void NativeCSetTab(host::Runtime& rt);
+void NativeCwGetTab(host::Runtime& rt);
+void NativeCwInsMod(host::Runtime& rt);
+void NativeCGetGlob(host::Runtime& rt);
+void NativeCGetKey(host::Runtime& rt);
+void NativeCGetBopa(host::Runtime& rt);
+void NativeCGetEopa(host::Runtime& rt);
+void NativeCGetLoC(host::Runtime& rt);
+void NativeCGetLoA(host::Runtime& rt);
+void NativeCGetLova(host::Runtime& rt);
+void NativeCGetLovc(host::Runtime& rt);
 
 }  // namespace bureau::editor
 

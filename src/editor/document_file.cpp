@@ -13,7 +13,6 @@ namespace {
 constexpr std::uint8_t kEofByte = 26;  // read as end of file by old tools
 constexpr std::uint8_t kEofStandIn = 255;
 
-int transfer_line = 1;
 
 std::uint8_t Mask(std::uint8_t b) { return b == kEofByte ? kEofStandIn : b; }
 
@@ -63,19 +62,19 @@ void DecodeRecord(const EditorContext& ctx, const std::uint8_t* rec, LineBuffer&
 // The caller's text of parameter n copied into a buffer of fixed size; the
 // bytes the text lacks are 0.
 template <std::size_t N>
-void CopyParamText(int n, std::array<std::uint8_t, N>& out) {
+void CopyParamText(host::Runtime& rt, int n, std::array<std::uint8_t, N>& out) {
   out.fill(0);
-  const char* text = host::HostParamText(n);
-  if (text != nullptr) std::memcpy(out.data(), text, std::min(N, host::HostParamTextLength(n)));
+  const char* text = host::HostParamText(rt, n);
+  if (text != nullptr) std::memcpy(out.data(), text, std::min(N, host::HostParamTextLength(rt, n)));
 }
 
 }  // namespace
 
-void HostLineStore::Load(int line, LineBuffer& out) { LoadLine(line, out, param_); }
-void HostLineStore::Store(int line, const LineBuffer& in) { StoreLine(ctx_, line, in, param_); }
+void HostLineStore::Load(int line, LineBuffer& out) { LoadLine(rt_, line, out, param_); }
+void HostLineStore::Store(int line, const LineBuffer& in) { StoreLine(rt_, ctx_, line, in, param_); }
 
-int TransferLine() { return transfer_line; }
-void SetTransferLine(int line) { transfer_line = line; }
+int TransferLine(host::Runtime& rt) { return Editor(rt).transfer_line; }
+void SetTransferLine(host::Runtime& rt, int line) { Editor(rt).transfer_line = line; }
 
 void SaveHeader(const EditorContext& ctx, std::span<std::uint8_t, kHeaderBytes> out) {
   out[0] = 1;
@@ -131,9 +130,9 @@ std::size_t WriteRecord(const LineBuffer& line, std::uint8_t* out) {
   return p;
 }
 
-int SaveRecords(const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> buffer, int limit) {
-  if (ctx.line_count < transfer_line) {
-    transfer_line = 1;
+int SaveRecords(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> buffer, int limit) {
+  if (ctx.line_count < Editor(rt).transfer_line) {
+    Editor(rt).transfer_line = 1;
     return 0;
   }
   // Room for the largest record of a line of this text width.
@@ -141,19 +140,19 @@ int SaveRecords(const EditorContext& ctx, LineStore& lines, std::span<std::uint8
   std::size_t p = 0;
   LineBuffer line;
   for (;;) {
-    lines.Load(transfer_line, line);
+    lines.Load(Editor(rt).transfer_line, line);
     // A record that does not fit waits for the next call; the first always
     // fits, the buffer holding at least kMaxRecordBytes.
     if (p > 0 && p + RecordSize(line) > buffer.size()) break;
     p += WriteRecord(line, buffer.data() + p);
-    ++transfer_line;
-    if (transfer_line > ctx.line_count) break;
+    ++Editor(rt).transfer_line;
+    if (Editor(rt).transfer_line > ctx.line_count) break;
     if (limit != 0 && p + reserve > static_cast<std::size_t>(std::max(limit, 0))) break;
   }
   return static_cast<int>(p);
 }
 
-int LoadRecords(const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> chunk) {
+int LoadRecords(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> chunk) {
   const std::size_t size = chunk.size();
   std::size_t p = 0;
   LineBuffer line;
@@ -163,74 +162,74 @@ int LoadRecords(const EditorContext& ctx, LineStore& lines, std::span<std::uint8
     UnmaskBytes(rec, kRecordHeadBytes);
     const std::size_t record = kRecordHeadBytes + rec[1] + 2 * static_cast<std::size_t>(rec[0]);
     if (record > size - p) return static_cast<int>(size - p);
-    if (ctx.line_capacity < transfer_line) {
-      transfer_line = 1;
+    if (ctx.line_capacity < Editor(rt).transfer_line) {
+      Editor(rt).transfer_line = 1;
       return -1;
     }
-    lines.Load(transfer_line, line);
+    lines.Load(Editor(rt).transfer_line, line);
     UnmaskBytes(rec + kRecordHeadBytes + rec[1], 2 * static_cast<std::size_t>(rec[0]));
     DecodeRecord(ctx, rec, line);
-    lines.Store(transfer_line, line);
+    lines.Store(Editor(rt).transfer_line, line);
     p += record;
-    ++transfer_line;
+    ++Editor(rt).transfer_line;
   }
 }
 
-void FinishLoad(EditorContext& ctx) {
-  ctx.line_count = static_cast<std::int16_t>(transfer_line - 1);
+void FinishLoad(host::Runtime& rt, EditorContext& ctx) {
+  ctx.line_count = static_cast<std::int16_t>(Editor(rt).transfer_line - 1);
   ctx.redraw_to = ctx.window_height;
   ctx.top_line = ctx.cursor_line = ctx.cursor_col = ctx.redraw_from = 1;
-  transfer_line = 1;
+  Editor(rt).transfer_line = 1;
 }
 
-void NativeSaveHeader() {
+void NativeSaveHeader(host::Runtime& rt) {
   std::array<std::uint8_t, kHeaderBufferBytes> buffer;
-  CopyParamText(1, buffer);
-  const EditorContext* ctx = CurrentEditor();
+  CopyParamText(rt, 1, buffer);
+  const EditorContext* ctx = CurrentEditor(rt);
   if (ctx == nullptr) return;
   SaveHeader(*ctx, std::span<std::uint8_t, kHeaderBytes>(buffer.data(), kHeaderBytes));
-  host::HostStoreText(buffer.data(), buffer.size(), 1);
-  host::HostReturnInt(static_cast<std::int16_t>(kHeaderBytes));
+  host::HostStoreText(rt, buffer.data(), buffer.size(), 1);
+  host::HostReturnInt(rt, static_cast<std::int16_t>(kHeaderBytes));
 }
 
-void NativeLoadHeader() {
-  EditorContext* ctx = CurrentEditor();
-  char* text = host::HostParamText(1);
+void NativeLoadHeader(host::Runtime& rt) {
+  EditorContext* ctx = CurrentEditor(rt);
+  char* text = host::HostParamText(rt, 1);
   int result = 0;
   if (ctx != nullptr && text != nullptr) {
-    result = LoadHeader(*ctx, {reinterpret_cast<std::uint8_t*>(text), host::HostParamTextLength(1)});
+    result = LoadHeader(*ctx, {reinterpret_cast<std::uint8_t*>(text), host::HostParamTextLength(rt, 1)});
   }
-  host::HostReturnInt(static_cast<std::int16_t>(result));
+  host::HostReturnInt(rt, static_cast<std::int16_t>(result));
 }
 
-void NativeSaveRecords() {
-  const EditorContext* ctx = CurrentEditor();
+void NativeSaveRecords(host::Runtime& rt) {
+  const EditorContext* ctx = CurrentEditor(rt);
   if (ctx == nullptr) return;
   std::array<std::uint8_t, kTransferBufferBytes> buffer;
-  CopyParamText(2, buffer);
-  HostLineStore lines(*ctx);
-  const int n = SaveRecords(*ctx, lines, buffer, host::HostParamInt(3));
-  if (n > 0) host::HostStoreText(buffer.data(), buffer.size(), 2);
-  host::HostReturnInt(static_cast<std::int16_t>(n));
+  CopyParamText(rt, 2, buffer);
+  HostLineStore lines(rt, *ctx);
+  const int n = SaveRecords(rt, *ctx, lines, buffer, host::HostParamInt(rt, 3));
+  if (n > 0) host::HostStoreText(rt, buffer.data(), buffer.size(), 2);
+  host::HostReturnInt(rt, static_cast<std::int16_t>(n));
 }
 
-std::span<std::uint8_t> ChunkParam(int n) {
-  char* text = host::HostParamText(n);
+std::span<std::uint8_t> ChunkParam(host::Runtime& rt, int n) {
+  char* text = host::HostParamText(rt, n);
   if (text == nullptr) return {};
-  const int wanted = std::max<int>(host::HostParamInt(n + 1), 0);
-  const std::size_t len = std::min(static_cast<std::size_t>(wanted), host::HostParamTextLength(n));
+  const int wanted = std::max<int>(host::HostParamInt(rt, n + 1), 0);
+  const std::size_t len = std::min(static_cast<std::size_t>(wanted), host::HostParamTextLength(rt, n));
   return {reinterpret_cast<std::uint8_t*>(text), len};
 }
 
-void NativeLoadRecords() {
-  const EditorContext* ctx = CurrentEditor();
+void NativeLoadRecords(host::Runtime& rt) {
+  const EditorContext* ctx = CurrentEditor(rt);
   if (ctx == nullptr) return;
-  HostLineStore lines(*ctx);
-  host::HostReturnInt(static_cast<std::int16_t>(LoadRecords(*ctx, lines, ChunkParam(2))));
+  HostLineStore lines(rt, *ctx);
+  host::HostReturnInt(rt, static_cast<std::int16_t>(LoadRecords(rt, *ctx, lines, ChunkParam(rt, 2))));
 }
 
-void NativeFinishLoad() {
-  if (EditorContext* ctx = CurrentEditor()) FinishLoad(*ctx);
+void NativeFinishLoad(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) FinishLoad(rt, *ctx);
 }
 
 }  // namespace bureau::editor

@@ -22,6 +22,7 @@
 #include <span>
 
 #include "editor/context.h"
+#include "host/function_table.h"
 
 namespace bureau::editor {
 
@@ -47,11 +48,12 @@ class LineStore {
 // The line array in parameter `param` of the running native call.
 class HostLineStore final : public LineStore {
  public:
-  explicit HostLineStore(const EditorContext& ctx, int param = 1) : ctx_(ctx), param_(param) {}
+  HostLineStore(host::Runtime& rt, const EditorContext& ctx, int param = 1) : rt_(rt), ctx_(ctx), param_(param) {}
   void Load(int line, LineBuffer& out) override;
   void Store(int line, const LineBuffer& in) override;
 
  private:
+  host::Runtime& rt_;
   const EditorContext& ctx_;
   int param_;
 };
@@ -59,8 +61,8 @@ class HostLineStore final : public LineStore {
 // The number of the next line a save or load handles; 1 when no transfer is
 // under way. Kept wider than 16 bits so that a load that fills line 32,767
 // does not wrap.
-int TransferLine();
-void SetTransferLine(int line);
+int TransferLine(host::Runtime& rt);
+void SetTransferLine(host::Runtime& rt, int line);
 
 // Writes the 44 header bytes of the context's settings, masked.
 void SaveHeader(const EditorContext& ctx, std::span<std::uint8_t, kHeaderBytes> out);
@@ -85,7 +87,7 @@ std::size_t WriteRecord(const LineBuffer& line, std::uint8_t* out);
 // record is written while lines remain; the buffer holds at least
 // kMaxRecordBytes. With no line left the result is 0,
 // TransferLine() goes back to 1 and the buffer is not touched.
-int SaveRecords(const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> buffer, int limit);
+int SaveRecords(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> buffer, int limit);
 
 // Stores the complete records at the start of `chunk` as lines TransferLine()
 // on and returns the bytes at its end that start an incomplete record (to be
@@ -95,26 +97,26 @@ int SaveRecords(const EditorContext& ctx, LineStore& lines, std::span<std::uint8
 // stored line holds (text_width + 1) are dropped, cells no run covers get
 // attribute 0, run lengths beyond the cells are ignored. Nothing is read
 // outside the record and nothing written outside the line.
-int LoadRecords(const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> chunk);
+int LoadRecords(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> chunk);
 
 // Completes a load: line_count becomes the number of lines stored, view and
 // cursor go to line 1, and TransferLine() back to 1.
-void FinishLoad(EditorContext& ctx);
+void FinishLoad(host::Runtime& rt, EditorContext& ctx);
 
 // The first L bytes of the text in parameter n of the running call, L read
 // from parameter n + 1 and kept within 0 and the text's length.
-std::span<std::uint8_t> ChunkParam(int n);
+std::span<std::uint8_t> ChunkParam(host::Runtime& rt, int n);
 
 // C_SAVE_HEA (buffer by reference) -> 44.
-void NativeSaveHeader();
+void NativeSaveHeader(host::Runtime& rt);
 // C_LOAD_HEA (header text) -> 44, 0 or -(text width of the file).
-void NativeLoadHeader();
+void NativeLoadHeader(host::Runtime& rt);
 // C_SAVE_CW (line array, buffer by reference, limit) -> bytes, 0 when done.
-void NativeSaveRecords();
+void NativeSaveRecords(host::Runtime& rt);
 // C_LOAD_CW (line array, chunk, length) -> bytes not taken, or -1.
-void NativeLoadRecords();
+void NativeLoadRecords(host::Runtime& rt);
 // C_LOAD_INI () -> nothing.
-void NativeFinishLoad();
+void NativeFinishLoad(host::Runtime& rt);
 
 }  // namespace bureau::editor
 

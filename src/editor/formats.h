@@ -6,32 +6,33 @@
 #include <cstdint>
 
 #include "editor/context.h"
+#include "host/function_table.h"
 
 namespace bureau::editor {
 
 // Sets the attribute of cells first..last of `line` to `attr` (the value
 // replaces the byte, bits are not combined). `last` is lowered to the line's
 // cell count and `first` raised to 1; nothing happens when first > last.
-void SetAttribute(const EditorContext& ctx, int line, std::uint8_t attr, int first, int last);
+void SetAttribute(host::Runtime& rt, const EditorContext& ctx, int line, std::uint8_t attr, int first, int last);
 
 // Puts the cursor mark on the cursor cell (its attribute saved in
 // cursor_attr) and sets cursor_line to 1, so that the cursor is found again
 // wherever the new layout moves its character. A cursor cell that carries
 // the mark already keeps it and cursor_attr keeps the real attribute; a
 // cursor column outside the line places no mark.
-void MarkCursorForFormat(EditorContext& ctx);
+void MarkCursorForFormat(host::Runtime& rt, EditorContext& ctx);
 
 // Keeps the alignment of `line` in its saved_alignment and sets the new one.
-void SetAlignment(const EditorContext& ctx, int line, std::uint8_t alignment);
+void SetAlignment(host::Runtime& rt, const EditorContext& ctx, int line, std::uint8_t alignment);
 
 // Puts the saved alignment back into lines first..last; nothing when
 // first > last.
-void RestoreAlignment(const EditorContext& ctx, int first, int last);
+void RestoreAlignment(host::Runtime& rt, const EditorContext& ctx, int first, int last);
 
-void NativeNewAttr();  // 1 line array, 2 attribute, 3 line, 4 first column, 5 last column
-void NativeNewForF();  // 1 line array
-void NativeNewForN();  // 1 line array, 2 alignment, 3 line
-void NativeOldForm();  // 1 line array, 2 first line, 3 last line
+void NativeNewAttr(host::Runtime& rt);  // 1 line array, 2 attribute, 3 line, 4 first column, 5 last column
+void NativeNewForF(host::Runtime& rt);  // 1 line array
+void NativeNewForN(host::Runtime& rt);  // 1 line array, 2 alignment, 3 line
+void NativeOldForm(host::Runtime& rt);  // 1 line array, 2 first line, 3 last line
 
 }  // namespace bureau::editor
 

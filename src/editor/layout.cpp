@@ -120,12 +120,12 @@ void TakeLineFromCarry(EditorContext& ctx, LineBuffer& line, std::uint8_t alignm
 
 // ------------------------------------------------------------- counting
 
-int CountLayoutLines(EditorContext& ctx, int first, int last) {
+int CountLayoutLines(host::Runtime& rt, EditorContext& ctx, int first, int last) {
   if (last < first) return 0;
   const int width = LayoutWidth(ctx);
   TextCell* buffer = CarryCells(ctx);
   LineBuffer line;
-  LoadLine(first, line);
+  LoadLine(rt, first, line);
   std::uint8_t alignment = line.alignment();
   int total = 0;
   int produced = 0;
@@ -136,7 +136,7 @@ int CountLayoutLines(EditorContext& ctx, int first, int last) {
     // never shares a line with text of another.
     bool alignment_changed = false;
     while (total <= 2 * kMaxTextWidth) {
-      if (!LoadLine(i, line)) {
+      if (!LoadLine(rt, i, line)) {
         finished = true;
         break;
       }
@@ -190,12 +190,12 @@ void FollowCursorMark(EditorContext& ctx, const LineBuffer& line, int k) {
 
 }  // namespace
 
-int FormText(EditorContext& ctx, int k) {
+int FormText(host::Runtime& rt, EditorContext& ctx, int k) {
   if (k < 1) return 0;  // line 0 would be the array itself
   ClampCarry(ctx);
   const int width = LayoutWidth(ctx);
   LineBuffer line;
-  LoadLine(k, line);
+  LoadLine(rt, k, line);
   if (line.cell_count() > 0) {
     // A caller that follows the results never lets the carry overflow here;
     // one that does not gets its cells cut rather than written past the
@@ -213,18 +213,18 @@ int FormText(EditorContext& ctx, int k) {
   FitLine(ctx, CarryCells(ctx), count, display, line.alignment());
   if ((display - count) + total < width && !ends_paragraph) return -1;  // not a line's worth yet
   TakeLineFromCarry(ctx, line, line.alignment());
-  StoreLine(ctx, k, line);
+  StoreLine(rt, ctx, k, line);
   FollowCursorMark(ctx, line, k);
   return ends_paragraph || ctx.carry_count > kMaxTextWidth ? 1 : 0;
 }
 
-int FormStart(EditorContext& ctx) {
+int FormStart(host::Runtime& rt, EditorContext& ctx) {
   const int cursor = ctx.cursor_line;
   if (cursor <= 1) return 0;
   LineBuffer previous;
   LineBuffer current;
-  LoadLine(cursor - 1, previous);
-  LoadLine(cursor, current);
+  LoadLine(rt, cursor - 1, previous);
+  LoadLine(rt, cursor, current);
   const int moved = std::min<int>(ctx.cursor_col, current.cell_count());
   const int old_count = previous.cell_count();
   // Cells 1 to cursor_col (the typed character and the text in front of it)
@@ -241,7 +241,7 @@ int FormStart(EditorContext& ctx) {
   CarryAppend(ctx, previous, previous.cell_count() + 1, joined);
   CarryAppend(ctx, current, moved + 1, current.cell_count());
   ctx.carry_alignment = current.alignment();
-  StoreLine(ctx, cursor - 1, previous);
+  StoreLine(rt, ctx, cursor - 1, previous);
   --ctx.redraw_from;
   // The cursor's own cell may have moved up with them; the search for the
   // cursor mark starts at cursor_line, so it must start a line earlier.
@@ -249,16 +249,16 @@ int FormStart(EditorContext& ctx) {
   return -cursor;
 }
 
-int FormFirst(EditorContext& ctx) {
+int FormFirst(host::Runtime& rt, EditorContext& ctx) {
   const int cursor = ctx.cursor_line;
   if (cursor < 1) return 0;
   ctx.redraw_from = static_cast<std::int16_t>(cursor);
   LineBuffer line;
-  LoadLine(cursor, line);
+  LoadLine(rt, cursor, line);
   const int old_count = line.cell_count();
   const int old_display = line.display_len();
   FitLineInPlace(ctx, line, line.alignment());
-  StoreLine(ctx, cursor, line);
+  StoreLine(rt, ctx, cursor, line);
   if (line.cell_count() < old_count) {
     ctx.carry_count = 0;
     ctx.carry_alignment = line.alignment();
@@ -276,81 +276,74 @@ int FormFirst(EditorContext& ctx) {
   return 0;
 }
 
-int FormNext(EditorContext& ctx, int k) {
+int FormNext(host::Runtime& rt, EditorContext& ctx, int k) {
   if (k < 1) return 0;
   ClampCarry(ctx);
   if (CarryEndsParagraph(ctx)) return 1;
   LineBuffer line;
-  LoadLine(k, line);
+  LoadLine(rt, k, line);
   // Unreachable on laid-out text; should the line not fit behind the carry,
   // the carry is placed in lines of its own first, as for a paragraph end.
   if (line.cell_count() > CarryRoom(ctx)) return 1;
   CarryAppend(ctx, line, 1, line.cell_count());
   ctx.carry_alignment = line.alignment();
   TakeLineFromCarry(ctx, line, line.alignment());
-  StoreLine(ctx, k, line);
+  StoreLine(rt, ctx, k, line);
   if (ctx.carry_count > 0) return -2;
   ctx.redraw_to = static_cast<std::int16_t>(k);
   return 0;
 }
 
-int FormLast(EditorContext& ctx, int k) {
+int FormLast(host::Runtime& rt, EditorContext& ctx, int k) {
   if (k < 1) return 0;
   ClampCarry(ctx);
   LineBuffer line;
-  LoadLine(k, line);
+  LoadLine(rt, k, line);
   // The line continues the paragraph of the line before it; when that line
   // ends a paragraph, the carry is a paragraph of its own and keeps the
   // alignment of the line it came from.
   std::uint8_t alignment = ctx.carry_alignment;
-  if (k > 1 && !IsParagraphEnd(PeekLastChar(k - 1))) {
+  if (k > 1 && !IsParagraphEnd(PeekLastChar(rt, k - 1))) {
     LineBuffer previous;
-    LoadLine(k - 1, previous);
+    LoadLine(rt, k - 1, previous);
     alignment = previous.alignment();
   }
   line.alignment() = alignment;
   TakeLineFromCarry(ctx, line, alignment);
-  StoreLine(ctx, k, line);
+  StoreLine(rt, ctx, k, line);
   ctx.redraw_to = ctx.line_count;
   return ctx.carry_count > 0 ? 1 : 0;
 }
 
 // ------------------------------------------------------- native functions
 
-namespace {
-
-// The context, or null when the scripts called without one.
-EditorContext* Editor() { return CurrentEditor(); }
-
-}  // namespace
-
-void NativeFormLot() {
-  if (EditorContext* ctx = Editor()) {
-    host::HostReturnInt(static_cast<std::int16_t>(CountLayoutLines(*ctx, host::HostParamInt(2), host::HostParamInt(3))));
+void NativeFormLot(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) {
+    host::HostReturnInt(rt, static_cast<std::int16_t>(CountLayoutLines(rt, *ctx, host::HostParamInt(rt, 2), host::HostParamInt(rt, 3))));
   }
 }
 
-void NativeFormText() {
-  if (EditorContext* ctx = Editor()) host::HostReturnInt(static_cast<std::int16_t>(FormText(*ctx, host::HostParamInt(2))));
+void NativeFormText(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) host::HostReturnInt(rt, static_cast<std::int16_t>(FormText(rt, *ctx, host::HostParamInt(rt, 2))));
 }
 
-void NativeFormStart() {
-  if (EditorContext* ctx = Editor()) host::HostReturnInt(static_cast<std::int16_t>(FormStart(*ctx)));
+void NativeFormStart(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) host::HostReturnInt(rt, static_cast<std::int16_t>(FormStart(rt, *ctx)));
 }
 
-void NativeFormFirst() {
-  if (EditorContext* ctx = Editor()) host::HostReturnInt(static_cast<std::int16_t>(FormFirst(*ctx)));
+void NativeFormFirst(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) host::HostReturnInt(rt, static_cast<std::int16_t>(FormFirst(rt, *ctx)));
 }
 
-void NativeFormNext() {
-  if (EditorContext* ctx = Editor()) host::HostReturnInt(static_cast<std::int16_t>(FormNext(*ctx, host::HostParamInt(2))));
+void NativeFormNext(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) host::HostReturnInt(rt, static_cast<std::int16_t>(FormNext(rt, *ctx, host::HostParamInt(rt, 2))));
 }
 
 // Sets no result when the carry became the line whole; 1 when cells still
 // wait for a further line.
-void NativeFormLast() {
-  if (EditorContext* ctx = Editor()) {
-    if (FormLast(*ctx, host::HostParamInt(2)) != 0) host::HostReturnInt(1);
+void NativeFormLast(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) {
+    if (FormLast(rt, *ctx, host::HostParamInt(rt, 2)) != 0) host::HostReturnInt(rt, 1);
   }
 }
 

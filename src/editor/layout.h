@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "editor/context.h"
+#include "host/function_table.h"
 
 namespace bureau::editor {
 
@@ -66,45 +67,45 @@ void FitLineInPlace(const EditorContext& ctx, LineBuffer& line, std::uint8_t ali
 
 // How many lines the range first..last needs after a new layout minus the
 // lines it has now. Uses carry_cells as scratch; the carry must be empty.
-int CountLayoutLines(EditorContext& ctx, int first, int last);
+int CountLayoutLines(host::Runtime& rt, EditorContext& ctx, int first, int last);
 
 // Lays out line k from the carry: -1 absorbed (remove line k, call again for
 // k), 0 written (continue with k + 1), 1 written and a paragraph ended or
 // more than 254 cells wait (insert an empty line after k, call for k + 1).
 // A written line above cursor_line that carries the cursor mark lowers
 // cursor_line to k, so that C_FIND_CUR finds the mark.
-int FormText(EditorContext& ctx, int k);
+int FormText(host::Runtime& rt, EditorContext& ctx, int k);
 
 // Pulls the start of the cursor line up to the line before: 0 nothing
 // moved, -cursor_line when cells moved (remove the cursor line, then
 // FormNext for the line that now has its number). When cells moved,
 // cursor_line is lowered by one, since the cursor's cell may be among them.
-int FormStart(EditorContext& ctx);
+int FormStart(host::Runtime& rt, EditorContext& ctx);
 
 // Re-breaks the cursor line: 0 settled, cursor_line + 1 when cells were cut
 // off into the carry, -cursor_line when the line became narrower and all its
 // cells went into the carry.
-int FormFirst(EditorContext& ctx);
+int FormFirst(host::Runtime& rt, EditorContext& ctx);
 
 // Merges the carry with line k: 1 the carry ends a paragraph (line k
 // untouched; insert an empty line at k and call FormLast), -2 line k filled
 // and cells still wait, 0 line k filled and the carry is empty.
-int FormNext(EditorContext& ctx, int k);
+int FormNext(host::Runtime& rt, EditorContext& ctx, int k);
 
 // Makes the carry line k (an empty line the caller inserted). Returns 0 when
 // the carry is empty afterwards, 1 when more than one line's worth waited:
 // the rest stays in the carry, and the caller inserts another empty line
 // after k and calls again for k + 1.
-int FormLast(EditorContext& ctx, int k);
+int FormLast(host::Runtime& rt, EditorContext& ctx, int k);
 
 // ------------------------------------------------------- native functions
 
-void NativeFormLot();    // 1 line array, 2 first line, 3 last line
-void NativeFormText();   // 1 line array, 2 line
-void NativeFormStart();  // 1 line array
-void NativeFormFirst();  // 1 line array
-void NativeFormNext();   // 1 line array, 2 line
-void NativeFormLast();   // 1 line array, 2 line
+void NativeFormLot(host::Runtime& rt);    // 1 line array, 2 first line, 3 last line
+void NativeFormText(host::Runtime& rt);   // 1 line array, 2 line
+void NativeFormStart(host::Runtime& rt);  // 1 line array
+void NativeFormFirst(host::Runtime& rt);  // 1 line array
+void NativeFormNext(host::Runtime& rt);   // 1 line array, 2 line
+void NativeFormLast(host::Runtime& rt);   // 1 line array, 2 line
 
 }  // namespace bureau::editor
 

@@ -12,15 +12,13 @@ namespace {
 
 // The cursor at the start of the running C_MARK call: it tells which block
 // end follows the cursor, and a failed word selection puts the cursor back.
-std::int16_t mark_entry_line = 0;
-std::int16_t mark_entry_col = 0;
 
 constexpr std::int16_t kMaxLine = 32767;
 
 std::int16_t Clamp16(int value) { return static_cast<std::int16_t>(std::clamp<int>(value, -32768, kMaxLine)); }
 
-bool OnDelimiter(const EditorContext& ctx) {
-  return IsDelimiter(ctx, PeekCell(ctx.cursor_line, ctx.cursor_col).ch);
+bool OnDelimiter(host::Runtime& rt, const EditorContext& ctx) {
+  return IsDelimiter(ctx, PeekCell(rt, ctx.cursor_line, ctx.cursor_col).ch);
 }
 
 bool AtTextStart(const EditorContext& ctx) { return ctx.cursor_line == 1 && ctx.cursor_col == 1; }
@@ -28,15 +26,15 @@ bool AtTextStart(const EditorContext& ctx) { return ctx.cursor_line == 1 && ctx.
 // One cursor step; false when the cursor could not move (the start or end of
 // the text, or a position outside it that the step cannot leave). Every walk
 // below ends on such a step, whatever the text holds.
-bool StepLeft(EditorContext& ctx) {
+bool StepLeft(host::Runtime& rt, EditorContext& ctx) {
   const auto line = ctx.cursor_line, col = ctx.cursor_col;
-  CursorLeft(ctx);
+  CursorLeft(rt, ctx);
   return line != ctx.cursor_line || col != ctx.cursor_col;
 }
 
-bool StepRight(EditorContext& ctx) {
+bool StepRight(host::Runtime& rt, EditorContext& ctx) {
   const auto line = ctx.cursor_line, col = ctx.cursor_col;
-  CursorRight(ctx);
+  CursorRight(rt, ctx);
   return line != ctx.cursor_line || col != ctx.cursor_col;
 }
 
@@ -51,69 +49,69 @@ void SetEnd(EditorContext& ctx, int line, int col) {
 }
 
 // From a word character, back to the first cell of its word.
-void WalkToWordStart(EditorContext& ctx) {
-  while (!OnDelimiter(ctx) && !AtTextStart(ctx) && StepLeft(ctx)) {
+void WalkToWordStart(host::Runtime& rt, EditorContext& ctx) {
+  while (!OnDelimiter(rt, ctx) && !AtTextStart(ctx) && StepLeft(rt, ctx)) {
   }
-  if (OnDelimiter(ctx)) StepRight(ctx);
+  if (OnDelimiter(rt, ctx)) StepRight(rt, ctx);
 }
 
 // The word starting at the cursor becomes the block; the cursor ends on the
 // delimiter after it. A following space joins the block, any other delimiter
 // does not. A text that ends without a delimiter ends the word on its last
 // cell.
-void SelectWordFromCursor(EditorContext& ctx) {
+void SelectWordFromCursor(host::Runtime& rt, EditorContext& ctx) {
   SetStart(ctx, ctx.cursor_line, ctx.cursor_col);
   bool moved = true;
   do {
-    moved = StepRight(ctx);
-  } while (moved && !OnDelimiter(ctx));
-  if (!OnDelimiter(ctx) || PeekCell(ctx.cursor_line, ctx.cursor_col).ch == kSpace) {
+    moved = StepRight(rt, ctx);
+  } while (moved && !OnDelimiter(rt, ctx));
+  if (!OnDelimiter(rt, ctx) || PeekCell(rt, ctx.cursor_line, ctx.cursor_col).ch == kSpace) {
     SetEnd(ctx, ctx.cursor_line, ctx.cursor_col);
   } else if (ctx.cursor_col > 1) {
     SetEnd(ctx, ctx.cursor_line, ctx.cursor_col - 1);
   } else {
-    SetEnd(ctx, ctx.cursor_line - 1, std::max<int>(1, PeekCellCount(ctx.cursor_line - 1)));
+    SetEnd(ctx, ctx.cursor_line - 1, std::max<int>(1, PeekCellCount(rt, ctx.cursor_line - 1)));
   }
 }
 
-bool SelectWordAfter(EditorContext& ctx) {
-  if (OnDelimiter(ctx)) {
-    while (OnDelimiter(ctx) && StepRight(ctx)) {
+bool SelectWordAfter(host::Runtime& rt, EditorContext& ctx) {
+  if (OnDelimiter(rt, ctx)) {
+    while (OnDelimiter(rt, ctx) && StepRight(rt, ctx)) {
     }
-    if (OnDelimiter(ctx)) return false;  // only delimiters up to the end
+    if (OnDelimiter(rt, ctx)) return false;  // only delimiters up to the end
   } else {
-    WalkToWordStart(ctx);
+    WalkToWordStart(rt, ctx);
   }
-  SelectWordFromCursor(ctx);
+  SelectWordFromCursor(rt, ctx);
   return true;
 }
 
-bool SelectWordBefore(EditorContext& ctx) {
+bool SelectWordBefore(host::Runtime& rt, EditorContext& ctx) {
   // Reaching line 1, column 1 fails before that cell is looked at.
-  while (OnDelimiter(ctx)) {
-    if (!StepLeft(ctx) || AtTextStart(ctx)) return false;
+  while (OnDelimiter(rt, ctx)) {
+    if (!StepLeft(rt, ctx) || AtTextStart(ctx)) return false;
   }
-  WalkToWordStart(ctx);
-  SelectWordFromCursor(ctx);
+  WalkToWordStart(rt, ctx);
+  SelectWordFromCursor(rt, ctx);
   return true;
 }
 
-void SelectParagraph(EditorContext& ctx) {
-  SetStart(ctx, ParagraphStart(ctx.cursor_line), 1);
-  const int last = ParagraphEnd(ctx, ctx.cursor_line);
-  SetEnd(ctx, last, PeekCellCount(last));
+void SelectParagraph(host::Runtime& rt, EditorContext& ctx) {
+  SetStart(ctx, ParagraphStart(rt, ctx.cursor_line), 1);
+  const int last = ParagraphEnd(rt, ctx, ctx.cursor_line);
+  SetEnd(ctx, last, PeekCellCount(rt, last));
 }
 
 // Puts the cursor on a block end, inside the text: block fields may be stale
 // after editing or nonsense.
-void CursorToBlockEnd(EditorContext& ctx, int line, int col) {
+void CursorToBlockEnd(host::Runtime& rt, EditorContext& ctx, int line, int col) {
   ctx.cursor_line = static_cast<std::int16_t>(std::clamp<int>(line, 1, std::max<int>(1, ctx.line_count)));
-  ctx.cursor_col = static_cast<std::int16_t>(std::clamp<int>(col, 1, std::max<int>(1, PeekCellCount(ctx.cursor_line))));
+  ctx.cursor_col = static_cast<std::int16_t>(std::clamp<int>(col, 1, std::max<int>(1, PeekCellCount(rt, ctx.cursor_line))));
 }
 
-int DropBlock(EditorContext& ctx, int mode) {
-  if (HasBlock(ctx) && mode == kMarkDropToStart) CursorToBlockEnd(ctx, ctx.block_start_line, ctx.block_start_col);
-  if (HasBlock(ctx) && mode == kMarkDropToEnd) CursorToBlockEnd(ctx, ctx.block_end_line, ctx.block_end_col);
+int DropBlock(host::Runtime& rt, EditorContext& ctx, int mode) {
+  if (HasBlock(ctx) && mode == kMarkDropToStart) CursorToBlockEnd(rt, ctx, ctx.block_start_line, ctx.block_start_col);
+  if (HasBlock(ctx) && mode == kMarkDropToEnd) CursorToBlockEnd(rt, ctx, ctx.block_end_line, ctx.block_end_col);
   ctx.block_start_line = 0;
   ctx.block_start_col = 0;
   ctx.marking_active = 0;
@@ -121,7 +119,7 @@ int DropBlock(EditorContext& ctx, int mode) {
 }
 
 // The lines whose highlight can have changed, cut to the window.
-void SetMarkRedraw(EditorContext& ctx, int mode, int old_span) {
+void SetMarkRedraw(host::Runtime& rt, EditorContext& ctx, int mode, int old_span) {
   int from = ctx.block_start_line;
   int to = ctx.block_end_line;
   if (mode <= kMarkDown && ctx.block_end_line - ctx.block_start_line < old_span) {
@@ -131,8 +129,8 @@ void SetMarkRedraw(EditorContext& ctx, int mode, int old_span) {
   }
   // The entry line joins the range; a word may also reach past it (a word
   // hyphenated across lines), so the block's own lines stay in it.
-  if (mode == kMarkWordAfter) from = std::min<int>(from, mark_entry_line);
-  if (mode == kMarkWordBefore) to = std::max<int>(to, mark_entry_line);
+  if (mode == kMarkWordAfter) from = std::min<int>(from, Editor(rt).mark_entry_line);
+  if (mode == kMarkWordBefore) to = std::max<int>(to, Editor(rt).mark_entry_line);
   const int window_last = ctx.top_line + ctx.window_height - 1;
   if (ctx.block_start_line < ctx.top_line) from = ctx.top_line;
   if (window_last < ctx.block_end_line) to = window_last;
@@ -163,11 +161,11 @@ bool IsDelimiter(const EditorContext& ctx, std::uint8_t ch) {
 
 bool HasBlock(const EditorContext& ctx) { return ctx.block_start_line != 0 || ctx.block_start_col != 0; }
 
-int MarkEntryLine() { return mark_entry_line; }
-int MarkEntryCol() { return mark_entry_col; }
+int MarkEntryLine(host::Runtime& rt) { return Editor(rt).mark_entry_line; }
+int MarkEntryCol(host::Runtime& rt) { return Editor(rt).mark_entry_col; }
 
-void ExtendBlockToCursor(EditorContext& ctx) {
-  if (ctx.block_start_line == mark_entry_line && ctx.block_start_col == mark_entry_col) {
+void ExtendBlockToCursor(host::Runtime& rt, EditorContext& ctx) {
+  if (ctx.block_start_line == Editor(rt).mark_entry_line && ctx.block_start_col == Editor(rt).mark_entry_col) {
     SetStart(ctx, ctx.cursor_line, ctx.cursor_col);
   } else {
     SetEnd(ctx, ctx.cursor_line, ctx.cursor_col);
@@ -179,43 +177,43 @@ void ExtendBlockToCursor(EditorContext& ctx) {
   }
 }
 
-int Mark(EditorContext& ctx, int mode) {
+int Mark(host::Runtime& rt, EditorContext& ctx, int mode) {
   ctx.marking_active = 1;
   const int old_span = ctx.block_end_line - ctx.block_start_line;
-  mark_entry_line = ctx.cursor_line;
-  mark_entry_col = ctx.cursor_col;
+  Editor(rt).mark_entry_line = ctx.cursor_line;
+  Editor(rt).mark_entry_col = ctx.cursor_col;
   switch (mode) {
     case kMarkBegin:
       SetStart(ctx, ctx.cursor_line, ctx.cursor_col);
       SetEnd(ctx, ctx.cursor_line, ctx.cursor_col);
       return 1;
-    case kMarkLeft: CursorLeft(ctx); ExtendBlockToCursor(ctx); break;
-    case kMarkRight: CursorRight(ctx); ExtendBlockToCursor(ctx); break;
-    case kMarkUp: CursorVertical(ctx, 7); ExtendBlockToCursor(ctx); break;
-    case kMarkDown: CursorVertical(ctx, 8); ExtendBlockToCursor(ctx); break;
-    case kMarkParagraph: SelectParagraph(ctx); break;
+    case kMarkLeft: CursorLeft(rt, ctx); ExtendBlockToCursor(rt, ctx); break;
+    case kMarkRight: CursorRight(rt, ctx); ExtendBlockToCursor(rt, ctx); break;
+    case kMarkUp: CursorVertical(rt, ctx, 7); ExtendBlockToCursor(rt, ctx); break;
+    case kMarkDown: CursorVertical(rt, ctx, 8); ExtendBlockToCursor(rt, ctx); break;
+    case kMarkParagraph: SelectParagraph(rt, ctx); break;
     case kMarkLine:
       SetStart(ctx, ctx.cursor_line, 1);
-      SetEnd(ctx, ctx.cursor_line, PeekCellCount(ctx.cursor_line));
+      SetEnd(ctx, ctx.cursor_line, PeekCellCount(rt, ctx.cursor_line));
       break;
     case kMarkAll:
       SetStart(ctx, 1, 1);
-      SetEnd(ctx, ctx.line_count, PeekCellCount(ctx.line_count));
+      SetEnd(ctx, ctx.line_count, PeekCellCount(rt, ctx.line_count));
       break;
     case kMarkWordAfter:
     case kMarkWordBefore:
-      if (!(mode == kMarkWordAfter ? SelectWordAfter(ctx) : SelectWordBefore(ctx))) {
-        ctx.cursor_line = mark_entry_line;
-        ctx.cursor_col = mark_entry_col;
+      if (!(mode == kMarkWordAfter ? SelectWordAfter(rt, ctx) : SelectWordBefore(rt, ctx))) {
+        ctx.cursor_line = Editor(rt).mark_entry_line;
+        ctx.cursor_col = Editor(rt).mark_entry_col;
         return 0;
       }
       break;
     case kMarkDropToStart:
     case kMarkDropToEnd:
-    case kMarkDrop: return DropBlock(ctx, mode);
+    case kMarkDrop: return DropBlock(rt, ctx, mode);
     default: break;  // only the redraw range
   }
-  SetMarkRedraw(ctx, mode, old_span);
+  SetMarkRedraw(rt, ctx, mode, old_span);
   return 1;
 }
 
@@ -238,27 +236,27 @@ void HighlightBlock(const EditorContext& ctx, int line, int cell_count, RowBuffe
   }
 }
 
-void ShowMarked(EditorContext& ctx) { ShowText(ctx, HighlightBlock); }
+void ShowMarked(host::Runtime& rt, EditorContext& ctx) { ShowText(rt, ctx, HighlightBlock); }
 
 // ------------------------------------------------------------ native functions
 
-void NativeCMark() {
-  EditorContext* ctx = CurrentEditor();
-  host::HostReturnInt(ctx != nullptr ? static_cast<std::int16_t>(Mark(*ctx, host::HostParamInt(2))) : -1);
+void NativeCMark(host::Runtime& rt) {
+  EditorContext* ctx = CurrentEditor(rt);
+  host::HostReturnInt(rt, ctx != nullptr ? static_cast<std::int16_t>(Mark(rt, *ctx, host::HostParamInt(rt, 2))) : -1);
 }
 
-void NativeCShowMar() {
-  if (EditorContext* ctx = CurrentEditor()) ShowMarked(*ctx);
+void NativeCShowMar(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) ShowMarked(rt, *ctx);
 }
 
-void NativeCwMarkPo() {
-  const EditorContext* ctx = CurrentEditor();
+void NativeCwMarkPo(host::Runtime& rt) {
+  const EditorContext* ctx = CurrentEditor(rt);
   if (ctx == nullptr) return;
   const BlockRange block = MarkPosition(*ctx);
-  host::HostStoreInt(block.start_line, 1);
-  host::HostStoreInt(block.start_col, 2);
-  host::HostStoreInt(block.end_line, 3);
-  host::HostStoreInt(block.end_col, 4);
+  host::HostStoreInt(rt, block.start_line, 1);
+  host::HostStoreInt(rt, block.start_col, 2);
+  host::HostStoreInt(rt, block.end_line, 3);
+  host::HostStoreInt(rt, block.end_col, 4);
 }
 
 }  // namespace bureau::editor

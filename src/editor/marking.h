@@ -17,6 +17,7 @@
 
 #include "editor/context.h"
 #include "editor/render.h"
+#include "host/function_table.h"
 
 namespace bureau::editor {
 
@@ -50,19 +51,19 @@ bool IsDelimiter(const EditorContext& ctx, std::uint8_t ch);
 bool HasBlock(const EditorContext& ctx);
 
 // The cursor position at the start of the last C_MARK call.
-int MarkEntryLine();
-int MarkEntryCol();
+int MarkEntryLine(host::Runtime& rt);
+int MarkEntryCol(host::Runtime& rt);
 
 // Moves the block end that stood at the cursor before the last movement
 // (the cursor of the mark entry) to the cursor; the other end stays as the
 // anchor. Afterwards start and end are in document order.
-void ExtendBlockToCursor(EditorContext& ctx);
+void ExtendBlockToCursor(host::Runtime& rt, EditorContext& ctx);
 
 // Changes the block or the cursor by a C_MARK mode (see docs/editor.md) and
 // returns 1 when the block was set or changed, 0 when a word selection found
 // nothing or the block was dropped. Positions outside the text are taken as
 // they come: every walk stops where the cursor cannot move further.
-int Mark(EditorContext& ctx, int mode);
+int Mark(host::Runtime& rt, EditorContext& ctx, int mode);
 
 // The block, or the cursor position as both ends when there is no block.
 BlockRange MarkPosition(const EditorContext& ctx);
@@ -75,12 +76,12 @@ void HighlightBlock(const EditorContext& ctx, int line, int cell_count, RowBuffe
 
 // Draws lines redraw_from .. redraw_to (clamped to the window) like
 // C_SHOW_TEX, with the block highlighted.
-void ShowMarked(EditorContext& ctx);
+void ShowMarked(host::Runtime& rt, EditorContext& ctx);
 
 // The native functions of marking.
-void NativeCMark();
-void NativeCShowMar();
-void NativeCwMarkPo();
+void NativeCMark(host::Runtime& rt);
+void NativeCShowMar(host::Runtime& rt);
+void NativeCwMarkPo(host::Runtime& rt);
 
 }  // namespace bureau::editor
 

@@ -23,25 +23,25 @@ std::size_t ExportSize(const LineBuffer& line, bool last) {
 
 }  // namespace
 
-int SaveText(const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> buffer, int limit) {
-  if (ctx.line_count < TransferLine()) {
-    SetTransferLine(1);
+int SaveText(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> buffer, int limit) {
+  if (ctx.line_count < TransferLine(rt)) {
+    SetTransferLine(rt, 1);
     return 0;
   }
   std::size_t n = 0;
   LineBuffer line;
   for (;;) {
-    const int number = TransferLine();
+    const int number = TransferLine(rt);
     const bool last = number == ctx.line_count;
     lines.Load(number, line);
     const std::size_t size = ExportSize(line, last);
     if (n > 0 && n + size > buffer.size()) break;
     const std::size_t chars = std::min<std::size_t>(size, line.cell_count());
     for (std::size_t k = 1; k <= chars; ++k) buffer[n++] = line.ch(static_cast<int>(k));
-    SetTransferLine(number + 1);
+    SetTransferLine(rt, number + 1);
     if (last) {
       // Nothing written: the export ends here, not in a further call.
-      if (n == 0) SetTransferLine(1);
+      if (n == 0) SetTransferLine(rt, 1);
       break;
     }
     if (line.last_ch() != kHardReturn) buffer[n++] = kHardReturn;
@@ -51,7 +51,7 @@ int SaveText(const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t>
   return static_cast<int>(n);
 }
 
-int LoadText(const EditorContext& ctx, LineStore& lines, std::span<const std::uint8_t> chunk) {
+int LoadText(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, std::span<const std::uint8_t> chunk) {
   const std::size_t size = chunk.size();
   const bool more_follows = size == kTransferBufferBytes;
   // A width of 255 would offer 256 cells with the end-of-text mark, more
@@ -62,8 +62,8 @@ int LoadText(const EditorContext& ctx, LineStore& lines, std::span<const std::ui
   std::size_t r = 0;
   for (bool ended = false; !ended;) {
     if (more_follows && r + width > size) return static_cast<int>(size - r);
-    if (ctx.line_capacity < TransferLine()) {
-      SetTransferLine(1);
+    if (ctx.line_capacity < TransferLine(rt)) {
+      SetTransferLine(rt, 1);
       return -1;
     }
     const std::size_t m = std::min(width, size - r);
@@ -80,7 +80,7 @@ int LoadText(const EditorContext& ctx, LineStore& lines, std::span<const std::ui
     if (!at_return && r + m == size) cells[placed++] = {kEndOfText, 0};
     std::uint8_t count = static_cast<std::uint8_t>(placed), display = 0;
     const int spaces = FitLine(ctx, cells.data(), count, display, kAlignLeft);
-    lines.Load(TransferLine(), line);
+    lines.Load(TransferLine(rt), line);
     line.cell_count() = count;
     line.display_len() = display;
     line.gap_count() = static_cast<std::uint8_t>(spaces);
@@ -89,30 +89,30 @@ int LoadText(const EditorContext& ctx, LineStore& lines, std::span<const std::ui
     for (int k = 1; k <= count; ++k) line.set_cell(k, cells[static_cast<std::size_t>(k - 1)]);
     r += count < q ? count : q + line_feed;
     ended = placed > q && count == placed;
-    lines.Store(TransferLine(), line);
-    SetTransferLine(TransferLine() + 1);
+    lines.Store(TransferLine(rt), line);
+    SetTransferLine(rt, TransferLine(rt) + 1);
   }
   return 0;
 }
 
-void NativeSaveText() {
-  const EditorContext* ctx = CurrentEditor();
+void NativeSaveText(host::Runtime& rt) {
+  const EditorContext* ctx = CurrentEditor(rt);
   if (ctx == nullptr) return;
   std::array<std::uint8_t, kTransferBufferBytes> buffer{};
-  if (const char* text = host::HostParamText(2)) {
-    std::memcpy(buffer.data(), text, std::min(buffer.size(), host::HostParamTextLength(2)));
+  if (const char* text = host::HostParamText(rt, 2)) {
+    std::memcpy(buffer.data(), text, std::min(buffer.size(), host::HostParamTextLength(rt, 2)));
   }
-  HostLineStore lines(*ctx);
-  const int n = SaveText(*ctx, lines, buffer, host::HostParamInt(3));
-  if (n > 0) host::HostStoreText(buffer.data(), buffer.size(), 2);
-  host::HostReturnInt(static_cast<std::int16_t>(n));
+  HostLineStore lines(rt, *ctx);
+  const int n = SaveText(rt, *ctx, lines, buffer, host::HostParamInt(rt, 3));
+  if (n > 0) host::HostStoreText(rt, buffer.data(), buffer.size(), 2);
+  host::HostReturnInt(rt, static_cast<std::int16_t>(n));
 }
 
-void NativeLoadText() {
-  const EditorContext* ctx = CurrentEditor();
+void NativeLoadText(host::Runtime& rt) {
+  const EditorContext* ctx = CurrentEditor(rt);
   if (ctx == nullptr) return;
-  HostLineStore lines(*ctx);
-  host::HostReturnInt(static_cast<std::int16_t>(LoadText(*ctx, lines, ChunkParam(2))));
+  HostLineStore lines(rt, *ctx);
+  host::HostReturnInt(rt, static_cast<std::int16_t>(LoadText(rt, *ctx, lines, ChunkParam(rt, 2))));
 }
 
 }  // namespace bureau::editor

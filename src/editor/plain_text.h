@@ -21,6 +21,7 @@
 
 #include "editor/context.h"
 #include "editor/document_file.h"
+#include "host/function_table.h"
 
 namespace bureau::editor {
 
@@ -32,7 +33,7 @@ namespace bureau::editor {
 // handles nothing but an empty last line (the end-of-text mark alone) ends
 // the export itself, so it can be told from no other 0. A last line that
 // lacks its end-of-text mark is written whole.
-int SaveText(const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> buffer, int limit);
+int SaveText(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> buffer, int limit);
 
 // Turns the chunk into lines from TransferLine() on. A chunk of exactly
 // kTransferBufferBytes is taken to be followed by more: the result is then
@@ -42,12 +43,12 @@ int SaveText(const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t>
 // TransferLine() back at 1, when the text needs more than line_capacity
 // lines. A CR in the last byte of a full chunk is left for the next chunk
 // too, so that a CR LF pair split between chunks stays one line end.
-int LoadText(const EditorContext& ctx, LineStore& lines, std::span<const std::uint8_t> chunk);
+int LoadText(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, std::span<const std::uint8_t> chunk);
 
 // C_SAVE_ASC (line array, buffer by reference, limit) -> bytes, 0 when done.
-void NativeSaveText();
+void NativeSaveText(host::Runtime& rt);
 // C_LOAD_ASC (line array, chunk, length) -> bytes not taken, 0, or -1.
-void NativeLoadText();
+void NativeLoadText(host::Runtime& rt);
 
 }  // namespace bureau::editor
 

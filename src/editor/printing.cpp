@@ -179,45 +179,45 @@ std::size_t PrintPiece(EditorContext& ctx, LineStore& lines, std::span<std::uint
   return w.size();
 }
 
-void NativePrinterSetup() {
-  EditorContext* ctx = CurrentEditor();
+void NativePrinterSetup(host::Runtime& rt) {
+  EditorContext* ctx = CurrentEditor(rt);
   if (ctx == nullptr) return;
   for (int i = 1; i <= kPrinterCodeSlots; ++i) {
     auto& on = ctx->printer_on_codes[static_cast<std::size_t>(i - 1)];
     auto& off = ctx->printer_off_codes[static_cast<std::size_t>(i - 1)];
-    const char* on_text = host::HostParamText(1, i);
-    const char* off_text = host::HostParamText(2, i);
-    SetPrinterCode(on, on_text ? std::string_view(on_text, host::HostParamTextLength(1, i)) : "");
-    SetPrinterCode(off, off_text ? std::string_view(off_text, host::HostParamTextLength(2, i)) : "");
+    const char* on_text = host::HostParamText(rt, 1, i);
+    const char* off_text = host::HostParamText(rt, 2, i);
+    SetPrinterCode(on, on_text ? std::string_view(on_text, host::HostParamTextLength(rt, 1, i)) : "");
+    SetPrinterCode(off, off_text ? std::string_view(off_text, host::HostParamTextLength(rt, 2, i)) : "");
   }
-  ctx->page_length = host::HostParamInt(3, 2);
-  ctx->top_margin = host::HostParamInt(3, 3);
-  ctx->left_margin = host::HostParamInt(3, 4);
-  ctx->bottom_margin = host::HostParamInt(3, 5);
+  ctx->page_length = host::HostParamInt(rt, 3, 2);
+  ctx->top_margin = host::HostParamInt(rt, 3, 3);
+  ctx->left_margin = host::HostParamInt(rt, 3, 4);
+  ctx->bottom_margin = host::HostParamInt(rt, 3, 5);
 }
 
-void NativePrintStart() {
-  if (EditorContext* ctx = CurrentEditor()) StartPrintJob(*ctx, host::HostParamInt(1), host::HostParamInt(2));
+void NativePrintStart(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) StartPrintJob(*ctx, host::HostParamInt(rt, 1), host::HostParamInt(rt, 2));
 }
 
-void NativePrintCopy() {
-  EditorContext* ctx = CurrentEditor();
+void NativePrintCopy(host::Runtime& rt) {
+  EditorContext* ctx = CurrentEditor(rt);
   if (ctx == nullptr) return;
-  host::HostBuffer piece = host::HostAllocBuffer(PrintPieceBound(*ctx));
-  HostLineStore lines(*ctx);
+  host::HostBuffer piece = host::HostAllocBuffer(rt, PrintPieceBound(*ctx));
+  HostLineStore lines(rt, *ctx);
   bool line_done = false;
   const std::size_t n = PrintPiece(*ctx, lines, {piece.get(), PrintPieceBound(*ctx)}, line_done);
   if (n > 0) {
     // A piece inside a line replaces the first n bytes of the caller's text
     // and keeps its length, growing it only when it is shorter than n.
-    char* old = host::HostParamText(2);
-    if (!line_done && old != nullptr && host::HostParamTextLength(2) > n) {
+    char* old = host::HostParamText(rt, 2);
+    if (!line_done && old != nullptr && host::HostParamTextLength(rt, 2) > n) {
       std::memcpy(old, piece.get(), n);
     } else {
-      host::HostStoreText(piece.get(), n, 2);
+      host::HostStoreText(rt, piece.get(), n, 2);
     }
   }
-  host::HostReturnInt(static_cast<std::int16_t>(n));
+  host::HostReturnInt(rt, static_cast<std::int16_t>(n));
 }
 
 }  // namespace bureau::editor

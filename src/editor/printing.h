@@ -16,6 +16,7 @@
 
 #include "editor/context.h"
 #include "editor/document_file.h"
+#include "host/function_table.h"
 
 namespace bureau::editor {
 
@@ -40,11 +41,11 @@ std::size_t PrintPieceBound(const EditorContext& ctx);
 std::size_t PrintPiece(EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> out, bool& line_done);
 
 // CW_PRN_INI (8 on codes, 8 off codes, 5 numbers) -> nothing.
-void NativePrinterSetup();
+void NativePrinterSetup(host::Runtime& rt);
 // CW_PRN_STA (first line, last line) -> nothing.
-void NativePrintStart();
+void NativePrintStart(host::Runtime& rt);
 // C_PRN_COPY (line array, buffer by reference) -> piece length, 0 when done.
-void NativePrintCopy();
+void NativePrintCopy(host::Runtime& rt);
 
 }  // namespace bureau::editor
 

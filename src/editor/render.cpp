@@ -12,7 +12,6 @@
 namespace bureau::editor {
 namespace {
 
-std::uint16_t video_segment = kVideoSegmentColour;
 
 constexpr int kVideoInterrupt = 0x10;
 constexpr std::uint16_t kGetVideoMode = 0x0F00;
@@ -38,7 +37,7 @@ int NextShownCell(const RowBuffer& row, int j, int& fill) {
   return j;
 }
 
-int CellCountOf(int line) { return PeekCellCount(line); }
+int CellCountOf(host::Runtime& rt, int line) { return PeekCellCount(rt, line); }
 
 // A line number for a 16-bit field. A window near the highest line number
 // would otherwise wrap its last line round to a negative one and draw nothing.
@@ -71,13 +70,13 @@ void ScrollToCursor(EditorContext& ctx, int first, int last) {
 
 }  // namespace
 
-std::uint16_t VideoSegment() { return video_segment; }
+std::uint16_t VideoSegment(host::Runtime& rt) { return Editor(rt).video_segment; }
 
-void SelectVideoBase() {
+void SelectVideoBase(host::Runtime& rt) {
   platform::InterruptRegisters regs;
   regs.ax = kGetVideoMode;
-  const bool ok = platform::CallInterrupt(kVideoInterrupt, regs) == 0;
-  video_segment = ok && regs.al() == kMonoMode ? kVideoSegmentMono : kVideoSegmentColour;
+  const bool ok = platform::CallInterrupt(rt.machine(), kVideoInterrupt, regs) == 0;
+  Editor(rt).video_segment = ok && regs.al() == kMonoMode ? kVideoSegmentMono : kVideoSegmentColour;
 }
 
 int TabFill(const EditorContext& ctx, int column, std::uint8_t alignment) {
@@ -166,8 +165,8 @@ std::uint8_t CellColour(const EditorContext& ctx, std::uint8_t attr) {
   return static_cast<std::uint8_t>(colour & 0xFF);
 }
 
-void PutCells(const EditorContext& ctx, int row, int col, std::span<TextCell> cells) {
-  platform::TextScreen& screen = platform::ActiveScreen();
+void PutCells(host::Runtime& rt, const EditorContext& ctx, int row, int col, std::span<TextCell> cells) {
+  platform::TextScreen& screen = rt.screen();
   if (row < 0 || row >= screen.rows()) return;
   std::uint8_t* video = screen.video();
   const int stride = screen.cols();
@@ -182,14 +181,14 @@ void PutCells(const EditorContext& ctx, int row, int col, std::span<TextCell> ce
   }
 }
 
-void PutWindowRow(const EditorContext& ctx, int screen_row, RowBuffer& row) {
+void PutWindowRow(host::Runtime& rt, const EditorContext& ctx, int screen_row, RowBuffer& row) {
   const int first = std::clamp<int>(ctx.scroll_col, 0, kMaxCells);
   const int count = std::clamp<int>(ctx.window_width, 0, kMaxCells - first);
-  PutCells(ctx, screen_row, ctx.window_left, std::span<TextCell>(row.data() + first, count));
+  PutCells(rt, ctx, screen_row, ctx.window_left, std::span<TextCell>(row.data() + first, count));
 }
 
-void LoadShownLine(const EditorContext& ctx, int line, LineBuffer& out) {
-  LoadLine(line > ctx.line_capacity ? ctx.line_capacity + 1 : line, out);
+void LoadShownLine(host::Runtime& rt, const EditorContext& ctx, int line, LineBuffer& out) {
+  LoadLine(rt, line > ctx.line_capacity ? ctx.line_capacity + 1 : line, out);
 }
 
 void PrepareCursorRow(EditorContext& ctx, const LineBuffer& line) {
@@ -208,17 +207,17 @@ void PrepareCursorRow(EditorContext& ctx, const LineBuffer& line) {
   ScrollToCursor(ctx, lead + ctx.cursor_col, span + ctx.cursor_col);
 }
 
-void CursorLeft(EditorContext& ctx) {
+void CursorLeft(host::Runtime& rt, EditorContext& ctx) {
   if (ctx.cursor_col > 1) {
     --ctx.cursor_col;
   } else if (ctx.cursor_line > 1) {
     --ctx.cursor_line;
-    ctx.cursor_col = static_cast<std::int16_t>(std::max(1, CellCountOf(ctx.cursor_line)));
+    ctx.cursor_col = static_cast<std::int16_t>(std::max(1, CellCountOf(rt, ctx.cursor_line)));
   }
 }
 
-void CursorRight(EditorContext& ctx) {
-  if (ctx.cursor_col < CellCountOf(ctx.cursor_line)) {
+void CursorRight(host::Runtime& rt, EditorContext& ctx) {
+  if (ctx.cursor_col < CellCountOf(rt, ctx.cursor_line)) {
     ++ctx.cursor_col;
   } else if (ctx.cursor_line < ctx.line_count) {
     ++ctx.cursor_line;
@@ -226,12 +225,12 @@ void CursorRight(EditorContext& ctx) {
   }
 }
 
-void CursorVertical(EditorContext& ctx, int direction) {
+void CursorVertical(host::Runtime& rt, EditorContext& ctx, int direction) {
   if (direction == 8 && ctx.cursor_line < ctx.line_count) ++ctx.cursor_line;
   else if (direction == 7 && ctx.cursor_line > 1) --ctx.cursor_line;
   else return;
   LineBuffer line;
-  LoadLine(ctx.cursor_line, line);
+  LoadLine(rt, ctx.cursor_line, line);
   RowBuffer& row = ctx.row_buffer;
   RenderLine(ctx, line, row);
   const int n = line.cell_count();
@@ -251,29 +250,29 @@ void CursorVertical(EditorContext& ctx, int direction) {
   if (ctx.cursor_col < 1) ctx.cursor_col = 1;
 }
 
-void ShowText(EditorContext& ctx, RowDecorator decorate) {
+void ShowText(host::Runtime& rt, EditorContext& ctx, RowDecorator decorate) {
   if (ctx.redraw_to - ctx.top_line + 1 > ctx.window_height) {
     ctx.redraw_to = static_cast<std::int16_t>(ctx.top_line + ctx.window_height - 1);
   }
   if (ctx.top_line > ctx.redraw_from) ctx.redraw_from = ctx.top_line;
   LineBuffer cursor_text;
-  LoadLine(ctx.cursor_line, cursor_text);
+  LoadLine(rt, ctx.cursor_line, cursor_text);
   PrepareCursorRow(ctx, cursor_text);
   LineBuffer line;
-  const int rows = platform::ActiveScreen().rows();
+  const int rows = rt.screen().rows();
   for (int i = ctx.redraw_from; i <= ctx.redraw_to; ++i) {
     const int screen_row = ctx.window_top + i - ctx.top_line;
     if (screen_row < 0 || screen_row >= rows) continue;  // nothing to draw there
     RowBuffer* row = &ctx.cursor_row_buffer;  // rendered with the cursor already
     int cell_count = cursor_text.cell_count();
     if (i != ctx.cursor_line) {
-      LoadShownLine(ctx, i, line);
+      LoadShownLine(rt, ctx, i, line);
       RenderLine(ctx, line, ctx.row_buffer);
       row = &ctx.row_buffer;
       cell_count = line.cell_count();
     }
     if (decorate != nullptr) decorate(ctx, i, cell_count, *row);
-    PutWindowRow(ctx, screen_row, *row);
+    PutWindowRow(rt, ctx, screen_row, *row);
   }
 }
 
@@ -289,27 +288,27 @@ void CheckCursor(EditorContext& ctx) {
   }
 }
 
-void HideCursor(EditorContext& ctx) {
+void HideCursor(host::Runtime& rt, EditorContext& ctx) {
   const int offset = ctx.cursor_line - ctx.top_line;
   if (offset < 0 || offset >= ctx.window_height) return;  // not in the window
   LineBuffer line;
-  LoadShownLine(ctx, ctx.cursor_line, line);
+  LoadShownLine(rt, ctx, ctx.cursor_line, line);
   RenderLine(ctx, line, ctx.row_buffer);
-  PutWindowRow(ctx, ctx.window_top + offset, ctx.row_buffer);
+  PutWindowRow(rt, ctx, ctx.window_top + offset, ctx.row_buffer);
 }
 
-void MoveCursor(EditorContext& ctx, int code) {
+void MoveCursor(host::Runtime& rt, EditorContext& ctx, int code) {
   // A line without cells puts the cursor on column 1.
-  auto last_cell = [](int line) { return static_cast<std::int16_t>(std::max(1, CellCountOf(line))); };
+  auto last_cell = [&rt](int line) { return static_cast<std::int16_t>(std::max(1, CellCountOf(rt, line))); };
   switch (code) {
     case 1: ctx.cursor_line = 1; ctx.cursor_col = 1; break;
     case 2: ctx.cursor_line = ctx.line_count; ctx.cursor_col = last_cell(ctx.cursor_line); break;
     case 3: ctx.cursor_col = 1; break;
     case 4: ctx.cursor_col = last_cell(ctx.cursor_line); break;
-    case 5: CursorLeft(ctx); break;
-    case 6: CursorRight(ctx); break;
+    case 5: CursorLeft(rt, ctx); break;
+    case 6: CursorRight(rt, ctx); break;
     case 7:
-    case 8: CursorVertical(ctx, code); break;
+    case 8: CursorVertical(rt, ctx, code); break;
     case 9:
       ctx.cursor_line = static_cast<std::int16_t>(std::max(1, ctx.top_line - ctx.window_height + 1));
       ctx.cursor_col = 1;
@@ -324,12 +323,12 @@ void MoveCursor(EditorContext& ctx, int code) {
   ctx.redraw_from = ctx.redraw_to = ctx.cursor_line;
 }
 
-void SetCursor(EditorContext& ctx, int row_offset, int col_offset) {
+void SetCursor(host::Runtime& rt, EditorContext& ctx, int row_offset, int col_offset) {
   const int r = std::clamp(row_offset, 0, std::max(0, ctx.window_height - 1));
   const int line = ctx.line_count - ctx.top_line <= r ? ctx.line_count : ctx.top_line + r;
   const int c = std::clamp(col_offset, 0, std::max(0, ctx.window_width - 1)) + ctx.scroll_col;
   LineBuffer text;
-  LoadLine(line, text);
+  LoadLine(rt, line, text);
   RowBuffer& row = ctx.row_buffer;
   RenderLine(ctx, text, row);
   const int n = text.cell_count();
@@ -351,20 +350,20 @@ void SetCursor(EditorContext& ctx, int row_offset, int col_offset) {
   ctx.redraw_from = ctx.redraw_to = ctx.cursor_line;
 }
 
-void FindCursor(EditorContext& ctx) {
+void FindCursor(host::Runtime& rt, EditorContext& ctx) {
   if (ctx.cursor_line > ctx.line_count) ctx.cursor_line = ctx.line_count;
   if (ctx.cursor_line < 1) ctx.cursor_line = 1;
   for (int i = ctx.cursor_line; i <= ctx.line_count; ++i) {
-    const char* text = host::HostParamText(1, i);
-    const std::size_t len = host::HostParamTextLength(1, i);
+    const char* text = host::HostParamText(rt, 1, i);
+    const std::size_t len = host::HostParamTextLength(rt, 1, i);
     if (text == nullptr || len < 2) continue;
     const int n = static_cast<std::uint8_t>(text[1]);
     for (int k = 1; k <= n && LineBuffer::CellOffset(k) + 1 < len; ++k) {
       if (static_cast<std::uint8_t>(text[LineBuffer::CellOffset(k) + 1]) != kCursorMark) continue;
       LineBuffer line;
-      LoadLine(i, line);
+      LoadLine(rt, i, line);
       line.attr(k) = ctx.cursor_attr;
-      StoreLine(ctx, i, line);
+      StoreLine(rt, ctx, i, line);
       ctx.cursor_line = static_cast<std::int16_t>(i);
       ctx.cursor_col = static_cast<std::int16_t>(k);
       return;
@@ -374,30 +373,30 @@ void FindCursor(EditorContext& ctx) {
 
 // ------------------------------------------------------------ native functions
 
-void NativeCScreen() { SelectVideoBase(); }
+void NativeCScreen(host::Runtime& rt) { SelectVideoBase(rt); }
 
-void NativeCShowTex() {
-  if (EditorContext* ctx = CurrentEditor()) ShowText(*ctx);
+void NativeCShowTex(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) ShowText(rt, *ctx);
 }
 
-void NativeCCheckCu() {
-  if (EditorContext* ctx = CurrentEditor()) CheckCursor(*ctx);
+void NativeCCheckCu(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) CheckCursor(*ctx);
 }
 
-void NativeCHideCur() {
-  if (EditorContext* ctx = CurrentEditor()) HideCursor(*ctx);
+void NativeCHideCur(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) HideCursor(rt, *ctx);
 }
 
-void NativeCMoveCur() {
-  if (EditorContext* ctx = CurrentEditor()) MoveCursor(*ctx, host::HostParamInt(2));
+void NativeCMoveCur(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) MoveCursor(rt, *ctx, host::HostParamInt(rt, 2));
 }
 
-void NativeCSetCurs() {
-  if (EditorContext* ctx = CurrentEditor()) SetCursor(*ctx, host::HostParamInt(2), host::HostParamInt(3));
+void NativeCSetCurs(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) SetCursor(rt, *ctx, host::HostParamInt(rt, 2), host::HostParamInt(rt, 3));
 }
 
-void NativeCFindCur() {
-  if (EditorContext* ctx = CurrentEditor()) FindCursor(*ctx);
+void NativeCFindCur(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) FindCursor(rt, *ctx);
 }
 
 }  // namespace bureau::editor

@@ -17,6 +17,7 @@
 #include <span>
 
 #include "editor/context.h"
+#include "host/function_table.h"
 
 namespace bureau::editor {
 
@@ -25,15 +26,13 @@ namespace bureau::editor {
 using RowBuffer = std::array<TextCell, kMaxCells>;
 
 // Segments of the two video memory bases.
-inline constexpr std::uint16_t kVideoSegmentColour = 0xB800;
-inline constexpr std::uint16_t kVideoSegmentMono = 0xB000;
 
 // The video memory base chosen by the last C_SCREEN; the colour base before
 // the first. Both bases lead to the one emulated screen.
-std::uint16_t VideoSegment();
+std::uint16_t VideoSegment(host::Runtime& rt);
 // Asks the video BIOS for the current mode and picks the base: mode 7 the
 // monochrome one, every other mode (and a failed call) the colour one.
-void SelectVideoBase();
+void SelectVideoBase(host::Runtime& rt);
 
 // The number of fill cells after a tab standing in display column `column`
 // (from 1) of a line with the given alignment. Left-aligned lines run to the
@@ -53,14 +52,14 @@ std::uint8_t CellColour(const EditorContext& ctx, std::uint8_t attr);
 // Writes the cells left to right into video memory from (row, col), each
 // with the colour of its attribute, and leaves the colour in the cell's
 // attribute byte. Cells that fall outside the screen are not written.
-void PutCells(const EditorContext& ctx, int row, int col, std::span<TextCell> cells);
+void PutCells(host::Runtime& rt, const EditorContext& ctx, int row, int col, std::span<TextCell> cells);
 // Writes the window's slice of `row` (from column scroll_col, window_width
 // cells, cut at the buffer's end) at window_left of screen row `screen_row`.
-void PutWindowRow(const EditorContext& ctx, int screen_row, RowBuffer& row);
+void PutWindowRow(host::Runtime& rt, const EditorContext& ctx, int screen_row, RowBuffer& row);
 
 // Loads the element shown for document line `line`: the line itself, or
 // element line_capacity + 1 for lines beyond the capacity.
-void LoadShownLine(const EditorContext& ctx, int line, LineBuffer& out);
+void LoadShownLine(host::Runtime& rt, const EditorContext& ctx, int line, LineBuffer& out);
 
 // Renders the cursor line into cursor_row_buffer, highlights the cursor cell
 // and its fill, sets cursor_screen_col and scrolls horizontally when the
@@ -70,9 +69,9 @@ void PrepareCursorRow(EditorContext& ctx, const LineBuffer& line);
 
 // Single cursor steps. CursorVertical takes 7 (up) or 8 (down) and aims for
 // cursor_screen_col; other directions move nothing.
-void CursorLeft(EditorContext& ctx);
-void CursorRight(EditorContext& ctx);
-void CursorVertical(EditorContext& ctx, int direction);
+void CursorLeft(host::Runtime& rt, EditorContext& ctx);
+void CursorRight(host::Runtime& rt, EditorContext& ctx);
+void CursorVertical(host::Runtime& rt, EditorContext& ctx, int direction);
 
 // Changes a rendered row before it is written: gets the document line and
 // its cell count.
@@ -81,31 +80,31 @@ using RowDecorator = void (*)(const EditorContext& ctx, int line, int cell_count
 // Draws lines redraw_from .. redraw_to (clamped to the window), the cursor
 // row highlighted; `decorate`, when given, changes each rendered row before
 // it is written (the marked block's highlight).
-void ShowText(EditorContext& ctx, RowDecorator decorate = nullptr);
+void ShowText(host::Runtime& rt, EditorContext& ctx, RowDecorator decorate = nullptr);
 // Scrolls vertically so that cursor_line is in the window.
 void CheckCursor(EditorContext& ctx);
 // Redraws the cursor row without highlight; nothing when the cursor line is
 // not in the window.
-void HideCursor(EditorContext& ctx);
+void HideCursor(host::Runtime& rt, EditorContext& ctx);
 // Moves the cursor by a movement code 1-10; other codes move nothing. The
 // redraw range becomes the new cursor line.
-void MoveCursor(EditorContext& ctx, int code);
+void MoveCursor(host::Runtime& rt, EditorContext& ctx, int code);
 // Puts the cursor on the cell shown at a window position (offsets clamped
 // into the window).
-void SetCursor(EditorContext& ctx, int row_offset, int col_offset);
+void SetCursor(host::Runtime& rt, EditorContext& ctx, int row_offset, int col_offset);
 // Makes the first cell with the cursor mark at or after cursor_line the
 // cursor and gives it back its attribute; without a mark only clamps
 // cursor_line into 1 .. line_count.
-void FindCursor(EditorContext& ctx);
+void FindCursor(host::Runtime& rt, EditorContext& ctx);
 
 // The native functions of drawing and the cursor.
-void NativeCScreen();
-void NativeCShowTex();
-void NativeCCheckCu();
-void NativeCHideCur();
-void NativeCMoveCur();
-void NativeCSetCurs();
-void NativeCFindCur();
+void NativeCScreen(host::Runtime& rt);
+void NativeCShowTex(host::Runtime& rt);
+void NativeCCheckCu(host::Runtime& rt);
+void NativeCHideCur(host::Runtime& rt);
+void NativeCMoveCur(host::Runtime& rt);
+void NativeCSetCurs(host::Runtime& rt);
+void NativeCFindCur(host::Runtime& rt);
 
 }  // namespace bureau::editor
 

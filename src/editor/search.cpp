@@ -27,12 +27,12 @@ struct LineView {
   }
 };
 
-LineView ViewLine(int line) {
+LineView ViewLine(host::Runtime& rt, int line) {
   LineView view;
-  const char* text = line >= 1 ? host::HostParamText(1, line) : nullptr;
+  const char* text = line >= 1 ? host::HostParamText(rt, 1, line) : nullptr;
   if (text == nullptr) return view;
   view.bytes = reinterpret_cast<const std::uint8_t*>(text);
-  view.size = host::HostParamTextLength(1, line);
+  view.size = host::HostParamTextLength(rt, 1, line);
   view.cell_count = view.size > 1 ? view.bytes[1] : 0;
   return view;
 }
@@ -69,11 +69,11 @@ std::uint8_t FoldCase(std::uint8_t ch, int mode) {
   return ch;
 }
 
-bool MatchAt(const EditorContext& ctx, int line, int col, std::span<const std::uint8_t> pattern, int mode,
+bool MatchAt(host::Runtime& rt, const EditorContext& ctx, int line, int col, std::span<const std::uint8_t> pattern, int mode,
              BlockRange& match) {
   if (pattern.empty()) return false;
   // Run 1: cells col .. cell_count of the line; run 2: the whole next line.
-  const LineView runs[2] = {ViewLine(line), line < ctx.line_count ? ViewLine(line + 1) : LineView{}};
+  const LineView runs[2] = {ViewLine(rt, line), line < ctx.line_count ? ViewLine(rt, line + 1) : LineView{}};
   const int first[2] = {col, 1};
   std::size_t p = 0;
   for (int r = 0; r < 2; ++r) {
@@ -96,19 +96,19 @@ bool MatchAt(const EditorContext& ctx, int line, int col, std::span<const std::u
   return false;
 }
 
-int FindText(EditorContext& ctx, std::span<const std::uint8_t> pattern, int direction, int mode) {
+int FindText(host::Runtime& rt, EditorContext& ctx, std::span<const std::uint8_t> pattern, int direction, int mode) {
   if (pattern.empty() || (direction != kSearchForward && direction != kSearchBackward)) return NotFound(ctx);
   const std::uint8_t first = FoldCase(pattern[0], mode);
   int from_line = ctx.cursor_line;
   int from_col = ctx.cursor_col & 0xFF;
   BlockRange match;
   auto try_cell = [&](const LineView& view, int i, int n) {
-    return FoldCase(view.ch(n), mode) == first && MatchAt(ctx, i, n, pattern, mode, match);
+    return FoldCase(view.ch(n), mode) == first && MatchAt(rt, ctx, i, n, pattern, mode, match);
   };
   if (direction == kSearchForward) {
     if (from_line < 1) from_line = from_col = 1;
     for (int i = from_line; i <= ctx.line_count; ++i) {
-      const LineView view = ViewLine(i);
+      const LineView view = ViewLine(rt, i);
       for (int n = i == from_line ? std::max(from_col, 1) : 1; n <= view.cell_count; ++n) {
         if (try_cell(view, i, n)) {
           TakeMatch(ctx, match);
@@ -122,7 +122,7 @@ int FindText(EditorContext& ctx, std::span<const std::uint8_t> pattern, int dire
       from_col = kMaxCells;
     }
     for (int i = from_line; i >= 1; --i) {
-      const LineView view = ViewLine(i);
+      const LineView view = ViewLine(rt, i);
       for (int n = i == from_line ? std::min(from_col, view.cell_count) : view.cell_count; n >= 1; --n) {
         if (try_cell(view, i, n)) {
           TakeMatch(ctx, match);
@@ -136,17 +136,17 @@ int FindText(EditorContext& ctx, std::span<const std::uint8_t> pattern, int dire
 
 // ------------------------------------------------------------ native functions
 
-void NativeCFindTex() {
-  EditorContext* ctx = CurrentEditor();
+void NativeCFindTex(host::Runtime& rt) {
+  EditorContext* ctx = CurrentEditor(rt);
   if (ctx == nullptr) {
-    host::HostReturnInt(-1);
+    host::HostReturnInt(rt, -1);
     return;
   }
-  const char* text = host::HostParamText(2);
-  const std::size_t size = text != nullptr ? host::HostParamTextLength(2) : 0;
+  const char* text = host::HostParamText(rt, 2);
+  const std::size_t size = text != nullptr ? host::HostParamTextLength(rt, 2) : 0;
   const std::size_t length = text != nullptr ? ::strnlen(text, size) : 0;
   const std::span<const std::uint8_t> pattern(reinterpret_cast<const std::uint8_t*>(text), length);
-  host::HostReturnInt(static_cast<std::int16_t>(FindText(*ctx, pattern, host::HostParamInt(3), host::HostParamInt(4))));
+  host::HostReturnInt(rt, static_cast<std::int16_t>(FindText(rt, *ctx, pattern, host::HostParamInt(rt, 3), host::HostParamInt(rt, 4))));
 }
 
 }  // namespace bureau::editor

@@ -15,6 +15,7 @@
 
 #include "editor/context.h"
 #include "editor/marking.h"
+#include "host/function_table.h"
 
 namespace bureau::editor {
 
@@ -38,7 +39,7 @@ std::uint8_t FoldCase(std::uint8_t ch, int mode);
 // block in `match`. Not a match: a pattern that needs more than the rest of
 // the line and the whole next line, or, for whole words, a match without a
 // delimiter or line start in front and a delimiter or line end behind.
-bool MatchAt(const EditorContext& ctx, int line, int col, std::span<const std::uint8_t> pattern, int mode,
+bool MatchAt(host::Runtime& rt, const EditorContext& ctx, int line, int col, std::span<const std::uint8_t> pattern, int mode,
              BlockRange& match);
 
 // Searches from the cursor cell (the first candidate) in `direction`. Found:
@@ -49,11 +50,11 @@ bool MatchAt(const EditorContext& ctx, int line, int col, std::span<const std::u
 // forward search at line 1 and finds nothing backwards; one after the text
 // does the opposite. A cursor column past the line's cells starts a backward
 // search on its last cell.
-int FindText(EditorContext& ctx, std::span<const std::uint8_t> pattern, int direction, int mode);
+int FindText(host::Runtime& rt, EditorContext& ctx, std::span<const std::uint8_t> pattern, int direction, int mode);
 
 // The native function of search: C_FIND_TEX (line array, pattern, direction,
 // mode). The pattern ends at its first zero byte.
-void NativeCFindTex();
+void NativeCFindTex(host::Runtime& rt);
 
 }  // namespace bureau::editor
 

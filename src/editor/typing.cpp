@@ -41,39 +41,39 @@ int OverstrikeChar(EditorContext& ctx, LineBuffer& line, std::uint8_t ch) {
   return 2;
 }
 
-void NativeCInsert() {
-  EditorContext* ctx = CurrentEditor();
+void NativeCInsert(host::Runtime& rt) {
+  EditorContext* ctx = CurrentEditor(rt);
   if (ctx == nullptr) return;
   LineBuffer line;
-  if (!LoadLine(ctx->cursor_line, line, kLinesParam)) return;
-  if (InsertChar(*ctx, line, static_cast<std::uint8_t>(host::HostParamInt(1) & 0xFF))) {
-    StoreLine(*ctx, ctx->cursor_line, line, kLinesParam);
+  if (!LoadLine(rt, ctx->cursor_line, line, kLinesParam)) return;
+  if (InsertChar(*ctx, line, static_cast<std::uint8_t>(host::HostParamInt(rt, 1) & 0xFF))) {
+    StoreLine(rt, *ctx, ctx->cursor_line, line, kLinesParam);
   }
 }
 
-void NativeCOverstri() {
-  EditorContext* ctx = CurrentEditor();
+void NativeCOverstri(host::Runtime& rt) {
+  EditorContext* ctx = CurrentEditor(rt);
   if (ctx == nullptr) {
-    host::HostReturnInt(-1);
+    host::HostReturnInt(rt, -1);
     return;
   }
   LineBuffer line;
-  LoadLine(ctx->cursor_line, line, kLinesParam);
-  const int result = OverstrikeChar(*ctx, line, static_cast<std::uint8_t>(host::HostParamInt(1) & 0xFF));
+  LoadLine(rt, ctx->cursor_line, line, kLinesParam);
+  const int result = OverstrikeChar(*ctx, line, static_cast<std::uint8_t>(host::HostParamInt(rt, 1) & 0xFF));
   if (result == -1) {
-    host::HostReturnInt(-1);
+    host::HostReturnInt(rt, -1);
     return;
   }
-  StoreLine(*ctx, ctx->cursor_line, line, kLinesParam);
+  StoreLine(rt, *ctx, ctx->cursor_line, line, kLinesParam);
   if (result == 2 && ctx->cursor_line < ctx->line_count) {
     // The cursor goes on to the first cell of the line that continues this one.
     LineBuffer next;
-    if (LoadLine(ctx->cursor_line + 1, next, kLinesParam) && next.cell_count() >= 1) {
+    if (LoadLine(rt, ctx->cursor_line + 1, next, kLinesParam) && next.cell_count() >= 1) {
       next.attr(1) = kCursorMark;
-      StoreLine(*ctx, ctx->cursor_line + 1, next, kLinesParam);
+      StoreLine(rt, *ctx, ctx->cursor_line + 1, next, kLinesParam);
     }
   }
-  host::HostReturnInt(1);
+  host::HostReturnInt(rt, 1);
 }
 
 }  // namespace bureau::editor

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "editor/context.h"
+#include "host/function_table.h"
 
 namespace bureau::editor {
 
@@ -31,8 +32,8 @@ int OverstrikeChar(EditorContext& ctx, LineBuffer& line, std::uint8_t ch);
 
 // The native functions: C_INSERT (character, line array) and C_OVERSTRI
 // (character, line array). Note the line array is parameter 2.
-void NativeCInsert();
-void NativeCOverstri();
+void NativeCInsert(host::Runtime& rt);
+void NativeCOverstri(host::Runtime& rt);
 
 }  // namespace bureau::editor
 

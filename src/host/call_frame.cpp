@@ -3,18 +3,18 @@
 namespace bureau::host {
 namespace {
 
-CallFrame* current_frame = nullptr;
-
-// Makes a frame current for the length of a call, also when the call ends
-// with a run-time error. Calls nest when a host calls from inside a call.
+// Makes a frame the runtime's current one for the length of a call, also when
+// the call ends with a run-time error. Calls nest when a host calls from
+// inside a call.
 class CurrentFrameScope {
  public:
-  explicit CurrentFrameScope(CallFrame* frame) : saved_(current_frame) { current_frame = frame; }
-  ~CurrentFrameScope() { current_frame = saved_; }
+  CurrentFrameScope(Runtime& rt, CallFrame* frame) : rt_(rt), saved_(rt.frame()) { rt.set_frame(frame); }
+  ~CurrentFrameScope() { rt_.set_frame(saved_); }
   CurrentFrameScope(const CurrentFrameScope&) = delete;
   CurrentFrameScope& operator=(const CurrentFrameScope&) = delete;
 
  private:
+  Runtime& rt_;
   CallFrame* saved_;
 };
 
@@ -66,15 +66,19 @@ char* CallFrame::DateScratch(int n) {
   return params_[static_cast<std::size_t>(n - 1)].date_text.data();
 }
 
-Value CallNative(NativeFunction function, CallFrame& frame) {
+Value CallNative(Runtime& rt, NativeFunction function, CallFrame& frame) {
   frame.result() = Value();
   {
-    CurrentFrameScope scope(&frame);
-    function();
+    CurrentFrameScope scope(rt, &frame);
+    function(rt);
   }
   return std::move(frame.result());
 }
 
-CallFrame* CurrentFrame() { return current_frame; }
+std::optional<Value> CallByName(Runtime& rt, std::string_view name, CallFrame& frame) {
+  const NativeEntry* entry = rt.functions().Find(name);
+  if (entry == nullptr) return std::nullopt;
+  return CallNative(rt, entry->function, frame);
+}
 
 }  // namespace bureau::host

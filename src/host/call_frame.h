@@ -2,16 +2,20 @@
 // way hosts (the command line, the script host, tests) make a call.
 //
 // A host fills a frame with its arguments, by value or by reference, and runs
-// a native function on it with CallNative. While the function runs, the
-// frame is the current one, and the operations of host.h act on it.
+// a native function on it with CallNative or CallByName. While the function
+// runs, the frame is the runtime's current one, and the operations of host.h
+// act on it.
 #ifndef BUREAU_HOST_CALL_FRAME_H_
 #define BUREAU_HOST_CALL_FRAME_H_
 
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "host/function_table.h"
+#include "host/runtime.h"
 #include "host/value.h"
 
 namespace bureau::host {
@@ -53,13 +57,16 @@ class CallFrame {
   Value result_;
 };
 
-// Runs `function` on `frame` and returns its result (NIL when it set none).
-// A run-time error of the function (HostRuntimeError) passes through to the
-// caller; the frame is no longer current afterwards in either case.
-Value CallNative(NativeFunction function, CallFrame& frame);
+// Runs `function` against the runtime on `frame` and returns its result (NIL
+// when it set none). A run-time error of the function (HostRuntimeError)
+// passes through to the caller; the frame is no longer current afterwards in
+// either case. Calls nest: a call made from inside a call gets the outer
+// frame back when it returns.
+Value CallNative(Runtime& rt, NativeFunction function, CallFrame& frame);
 
-// The frame of the call that is running, or null.
-CallFrame* CurrentFrame();
+// Looks the name up in the runtime's function table and calls it; nothing
+// (no call made) when no function has the name.
+std::optional<Value> CallByName(Runtime& rt, std::string_view name, CallFrame& frame);
 
 }  // namespace bureau::host
 

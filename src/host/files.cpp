@@ -11,29 +11,27 @@
 namespace bureau::host {
 namespace {
 
-int last_file_error = 0;
-
 // Records the outcome of an operation: errno when it failed, else 0.
-void Note(bool ok) { last_file_error = ok ? 0 : (errno != 0 ? errno : EIO); }
+void Note(Runtime& rt, bool ok) { rt.last_file_error() = ok ? 0 : (errno != 0 ? errno : EIO); }
 
 }  // namespace
 
-int HostFileCreate(const char* path, int attributes) {
+int HostFileCreate(Runtime& rt, const char* path, int attributes) {
   if (path == nullptr) {
     errno = EINVAL;
-    Note(false);
+    Note(rt, false);
     return -1;
   }
   const mode_t mode = (attributes & kFileReadOnly) ? 0444 : 0666;
   const int fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  Note(fd >= 0);
+  Note(rt, fd >= 0);
   return fd >= 0 ? fd : -1;
 }
 
-int HostFileOpen(const char* path, int mode) {
+int HostFileOpen(Runtime& rt, const char* path, int mode) {
   if (path == nullptr) {
     errno = EINVAL;
-    Note(false);
+    Note(rt, false);
     return -1;
   }
   int flags = O_RDONLY;
@@ -43,62 +41,62 @@ int HostFileOpen(const char* path, int mode) {
     default: break;
   }
   const int fd = ::open(path, flags | O_CLOEXEC);
-  Note(fd >= 0);
+  Note(rt, fd >= 0);
   return fd >= 0 ? fd : -1;
 }
 
-std::size_t HostFileRead(int handle, void* buffer, std::size_t count) {
+std::size_t HostFileRead(Runtime& rt, int handle, void* buffer, std::size_t count) {
   std::size_t done = 0;
   auto* p = static_cast<char*>(buffer);
   while (done < count) {
     const ssize_t got = ::read(handle, p + done, count - done);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
-      Note(got == 0);
+      Note(rt, got == 0);
       return done;
     }
     done += static_cast<std::size_t>(got);
   }
-  Note(true);
+  Note(rt, true);
   return done;
 }
 
-std::size_t HostFileWrite(int handle, const void* buffer, std::size_t count) {
+std::size_t HostFileWrite(Runtime& rt, int handle, const void* buffer, std::size_t count) {
   std::size_t done = 0;
   const auto* p = static_cast<const char*>(buffer);
   while (done < count) {
     const ssize_t put = ::write(handle, p + done, count - done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      Note(false);
+      Note(rt, false);
       return done;
     }
     done += static_cast<std::size_t>(put);
   }
-  Note(true);
+  Note(rt, true);
   return done;
 }
 
-std::int32_t HostFileSeek(int handle, std::int32_t offset, int origin) {
+std::int32_t HostFileSeek(Runtime& rt, int handle, std::int32_t offset, int origin) {
   int whence = SEEK_SET;
   if (origin == 1) whence = SEEK_CUR;
   if (origin == 2) whence = SEEK_END;
   const off_t pos = ::lseek(handle, offset, whence);
   if (pos > INT32_MAX) {
     errno = EOVERFLOW;
-    Note(false);
+    Note(rt, false);
     return 0;
   }
-  Note(pos >= 0);
+  Note(rt, pos >= 0);
   return pos >= 0 ? static_cast<std::int32_t>(pos) : 0;
 }
 
-int HostFileClose(int handle) {
+int HostFileClose(Runtime& rt, int handle) {
   const bool ok = ::close(handle) == 0;
-  Note(ok);
+  Note(rt, ok);
   return ok ? 1 : 0;
 }
 
-int HostFileError() { return last_file_error; }
+int HostFileError(Runtime& rt) { return rt.last_file_error(); }
 
 }  // namespace bureau::host

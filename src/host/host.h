@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/runtime.h"
 #include "platform/text_screen.h"
 
 namespace bureau::host {
@@ -38,10 +39,10 @@ inline constexpr int kParamByRef = 0x200;
 
 // n = 0: the number of parameters passed. Otherwise the type bits of
 // parameter n, or of element i of the array in parameter n.
-int HostParamInfo(int n, int i = 0);
+int HostParamInfo(Runtime& rt, int n, int i = 0);
 
 // The number of elements of the array in parameter n; 0 when it is no array.
-std::size_t HostParamArrayLength(int n);
+std::size_t HostParamArrayLength(Runtime& rt, int n);
 
 // Pointer to the bytes of a text, or null when the value is not a text.
 // The bytes are followed by a NUL byte that is not part of the text. Changes
@@ -49,44 +50,44 @@ std::size_t HostParamArrayLength(int n);
 // parameter was passed by reference or is an element of an array; a text
 // passed by value is the call's own copy. The pointer stays valid until the
 // value is stored again or the call ends.
-char* HostParamText(int n, int i = 0);
+char* HostParamText(Runtime& rt, int n, int i = 0);
 // The length of the text in bytes; 0 when the value is not a text.
-std::size_t HostParamTextLength(int n, int i = 0);
+std::size_t HostParamTextLength(Runtime& rt, int n, int i = 0);
 
 // A number as a signed 16-bit value: the fraction is cut off and the integer
 // keeps its low 16 bits. 0 when the value is not a number or absent (also for
 // NaN and infinities).
-std::int16_t HostParamInt(int n, int i = 0);
+std::int16_t HostParamInt(Runtime& rt, int n, int i = 0);
 // A number as a signed 32-bit value, the fraction cut off and the low 32 bits
 // kept; a date gives its day number (the empty date 0); anything else 0.
-std::int32_t HostParamLong(int n, int i = 0);
+std::int32_t HostParamLong(Runtime& rt, int n, int i = 0);
 // A number as a double; 0 for anything else.
-double HostParamDouble(int n, int i = 0);
+double HostParamDouble(Runtime& rt, int n, int i = 0);
 // A logical as 0 or 1; 0 for anything else.
-int HostParamLogical(int n, int i = 0);
+int HostParamLogical(Runtime& rt, int n, int i = 0);
 // The date as 8 characters YYYYMMDD (not NUL-terminated beyond them: the 9th
 // byte is a NUL). The empty date, and any value that is not a date, gives 8
 // blanks. The pointer stays valid until the call ends.
-const char* HostParamDate(int n, int i = 0);
+const char* HostParamDate(Runtime& rt, int n, int i = 0);
 
 // Parameter n (element i) now holds a copy of the bytes as a text. Returns
 // false, storing nothing, when there is no such parameter or element. A store
 // into a parameter passed by value changes only the call's copy.
-bool HostStoreText(const void* bytes, std::size_t count, int n, int i = 0);
+bool HostStoreText(Runtime& rt, const void* bytes, std::size_t count, int n, int i = 0);
 // Parameter n (element i) now holds the number.
-bool HostStoreInt(std::int32_t value, int n, int i = 0);
+bool HostStoreInt(Runtime& rt, std::int32_t value, int n, int i = 0);
 
 // ------------------------------------------------------------------- results
 
-void HostReturnLogical(int value);
-void HostReturnInt(std::int16_t value);
-void HostReturnLong(std::int32_t value);
-void HostReturnDouble(double value);
+void HostReturnLogical(Runtime& rt, int value);
+void HostReturnInt(Runtime& rt, std::int16_t value);
+void HostReturnLong(Runtime& rt, std::int32_t value);
+void HostReturnDouble(Runtime& rt, double value);
 // The result is a copy of the bytes.
-void HostReturnText(const void* bytes, std::size_t count);
+void HostReturnText(Runtime& rt, const void* bytes, std::size_t count);
 // The result is the date of the 8-character text YYYYMMDD; the text is kept
 // with the date and comes back to the caller unchanged.
-void HostReturnDate(const char* yyyymmdd);
+void HostReturnDate(Runtime& rt, const char* yyyymmdd);
 
 // -------------------------------------------------------------------- memory
 
@@ -106,9 +107,9 @@ inline constexpr int kErrorMemory = 5304;
 
 // A block of `size` bytes, or null when the memory limit would be passed or
 // the system has no memory.
-void* HostAlloc(std::size_t size);
+void* HostAlloc(Runtime& rt, std::size_t size);
 // A block of `size` bytes; throws HostRuntimeError 5304 when there is none.
-void* HostAllocOrFail(std::size_t size);
+void* HostAllocOrFail(Runtime& rt, std::size_t size);
 // Releases a block of HostAlloc or HostAllocOrFail; null is ignored.
 void HostFree(void* block);
 
@@ -119,13 +120,13 @@ struct HostFreeDeleter {
 };
 using HostBuffer = std::unique_ptr<std::uint8_t[], HostFreeDeleter>;
 // HostAllocOrFail wrapped in a HostBuffer.
-HostBuffer HostAllocBuffer(std::size_t size);
+HostBuffer HostAllocBuffer(Runtime& rt, std::size_t size);
 
 // The limit on the bytes held in blocks at once (nullopt: no limit), for
 // testing what happens when memory is short.
-void HostSetMemoryLimit(std::optional<std::size_t> bytes);
-std::size_t HostMemoryInUse();
-std::size_t HostBlocksInUse();
+void HostSetMemoryLimit(Runtime& rt, std::optional<std::size_t> bytes);
+std::size_t HostMemoryInUse(Runtime& rt);
+std::size_t HostBlocksInUse(Runtime& rt);
 
 // --------------------------------------------------------------------- files
 
@@ -138,19 +139,19 @@ inline constexpr int kOpenReadWrite = 2;
 
 // Creates or truncates a file and opens it for reading and writing; -1 on
 // failure.
-int HostFileCreate(const char* path, int attributes);
+int HostFileCreate(Runtime& rt, const char* path, int attributes);
 // Opens an existing file; -1 on failure.
-int HostFileOpen(const char* path, int mode);
+int HostFileOpen(Runtime& rt, const char* path, int mode);
 // Bytes moved; 0 on failure.
-std::size_t HostFileRead(int handle, void* buffer, std::size_t count);
-std::size_t HostFileWrite(int handle, const void* buffer, std::size_t count);
+std::size_t HostFileRead(Runtime& rt, int handle, void* buffer, std::size_t count);
+std::size_t HostFileWrite(Runtime& rt, int handle, const void* buffer, std::size_t count);
 // New position from the start; 0 on failure. Origin 0 start, 1 current,
 // 2 end.
-std::int32_t HostFileSeek(int handle, std::int32_t offset, int origin);
+std::int32_t HostFileSeek(Runtime& rt, int handle, std::int32_t offset, int origin);
 // 1 when closed, 0 on failure.
-int HostFileClose(int handle);
+int HostFileClose(Runtime& rt, int handle);
 // The system's error code of the last file operation, 0 when it succeeded.
-int HostFileError();
+int HostFileError(Runtime& rt);
 
 // ------------------------------------------------------------------ terminal
 
@@ -164,37 +165,37 @@ struct ScreenRegion {
   int right = 0;
 };
 
-void HostScreenSize(int& rows, int& cols);
-int HostMaxRow();
-int HostMaxCol();
-void HostGetCursor(int& row, int& col);
-void HostSetCursor(int row, int col);
-void HostGetColour(ColourSetting& setting);
-void HostSetColour(const ColourSetting& setting);
+void HostScreenSize(Runtime& rt, int& rows, int& cols);
+int HostMaxRow(Runtime& rt);
+int HostMaxCol(Runtime& rt);
+void HostGetCursor(Runtime& rt, int& row, int& col);
+void HostSetCursor(Runtime& rt, int row, int col);
+void HostGetColour(Runtime& rt, ColourSetting& setting);
+void HostSetColour(Runtime& rt, const ColourSetting& setting);
 // Writes count bytes from (row, col) in the current colour and leaves the
 // cursor behind them. The text does not wrap: what falls off the row is cut.
-void HostWriteAt(int row, int col, const char* text, std::size_t count);
+void HostWriteAt(Runtime& rt, int row, int col, const char* text, std::size_t count);
 // Writes count copies of the character from (row, col), cut at the row's end.
-void HostRepeatChar(int row, int col, char character, int count);
+void HostRepeatChar(Runtime& rt, int row, int col, char character, int count);
 // Scrolls the region up by `lines` (down when negative), filling with blanks
 // in the current colour; 0 lines, or as many as the region has rows, clears
 // it.
-void HostScrollRegion(int top, int left, int bottom, int right, int lines);
+void HostScrollRegion(Runtime& rt, int top, int left, int bottom, int right, int lines);
 // Draws a box with the frame characters: top-left, top, top-right, right,
 // bottom-right, bottom, bottom-left, left, and an optional ninth that fills
 // the inside. The cursor ends at (top + 1, left + 1).
-void HostDrawBox(int top, int left, int bottom, int right, std::string_view frame);
+void HostDrawBox(Runtime& rt, int top, int left, int bottom, int right, std::string_view frame);
 // The bytes a saved copy of the region takes: rows x columns x 2. An
 // inverted region (bottom < top or right < left) takes 0.
-void HostRegionSize(const ScreenRegion& region, std::size_t& bytes);
+void HostRegionSize(Runtime& rt, const ScreenRegion& region, std::size_t& bytes);
 // Copies the region's cells (character, colour) row by row into the buffer.
 // Cells outside the screen read as a blank in colour 7.
-void HostSaveRegion(const ScreenRegion& region, void* buffer);
+void HostSaveRegion(Runtime& rt, const ScreenRegion& region, void* buffer);
 // Puts cells saved by HostSaveRegion back; cells outside the screen are
 // skipped.
-void HostRestoreRegion(const ScreenRegion& region, const void* buffer);
+void HostRestoreRegion(Runtime& rt, const ScreenRegion& region, const void* buffer);
 // Writes the NUL-terminated text to standard output.
-void HostWriteStdout(const char* text);
+void HostWriteStdout(Runtime& rt, const char* text);
 
 }  // namespace bureau::host
 

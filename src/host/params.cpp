@@ -8,8 +8,8 @@
 namespace bureau::host {
 namespace {
 
-Value* SlotOf(int n, int i) {
-  CallFrame* frame = CurrentFrame();
+Value* SlotOf(Runtime& rt, int n, int i) {
+  CallFrame* frame = rt.frame();
   return frame != nullptr ? frame->Slot(n, i) : nullptr;
 }
 
@@ -40,14 +40,14 @@ std::int64_t WholePart(const Number& num) {
   return static_cast<std::int64_t>(r);
 }
 
-void SetResult(Value v) {
-  if (CallFrame* frame = CurrentFrame()) frame->result() = std::move(v);
+void SetResult(Runtime& rt, Value v) {
+  if (CallFrame* frame = rt.frame()) frame->result() = std::move(v);
 }
 
 }  // namespace
 
-int HostParamInfo(int n, int i) {
-  CallFrame* frame = CurrentFrame();
+int HostParamInfo(Runtime& rt, int n, int i) {
+  CallFrame* frame = rt.frame();
   if (frame == nullptr) return 0;
   if (n == 0) return frame->count();
   const Value* v = frame->Slot(n, i);
@@ -57,48 +57,48 @@ int HostParamInfo(int n, int i) {
   return bits;
 }
 
-std::size_t HostParamArrayLength(int n) {
-  const Value* v = SlotOf(n, 0);
+std::size_t HostParamArrayLength(Runtime& rt, int n) {
+  const Value* v = SlotOf(rt, n, 0);
   return v != nullptr && v->IsArray() ? v->array()->items.size() : 0;
 }
 
-char* HostParamText(int n, int i) {
-  Value* v = SlotOf(n, i);
+char* HostParamText(Runtime& rt, int n, int i) {
+  Value* v = SlotOf(rt, n, i);
   return v != nullptr && v->IsText() ? v->text().data() : nullptr;
 }
 
-std::size_t HostParamTextLength(int n, int i) {
-  const Value* v = SlotOf(n, i);
+std::size_t HostParamTextLength(Runtime& rt, int n, int i) {
+  const Value* v = SlotOf(rt, n, i);
   return v != nullptr && v->IsText() ? v->text().size() : 0;
 }
 
-std::int16_t HostParamInt(int n, int i) {
-  const Value* v = SlotOf(n, i);
+std::int16_t HostParamInt(Runtime& rt, int n, int i) {
+  const Value* v = SlotOf(rt, n, i);
   if (v == nullptr || !v->IsNumber()) return 0;
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(WholePart(v->number())));
 }
 
-std::int32_t HostParamLong(int n, int i) {
-  const Value* v = SlotOf(n, i);
+std::int32_t HostParamLong(Runtime& rt, int n, int i) {
+  const Value* v = SlotOf(rt, n, i);
   if (v == nullptr) return 0;
   if (v->IsDate()) return v->date().day;
   if (!v->IsNumber()) return 0;
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(WholePart(v->number())));
 }
 
-double HostParamDouble(int n, int i) {
-  const Value* v = SlotOf(n, i);
+double HostParamDouble(Runtime& rt, int n, int i) {
+  const Value* v = SlotOf(rt, n, i);
   return v != nullptr && v->IsNumber() ? v->number().AsReal() : 0.0;
 }
 
-int HostParamLogical(int n, int i) {
-  const Value* v = SlotOf(n, i);
+int HostParamLogical(Runtime& rt, int n, int i) {
+  const Value* v = SlotOf(rt, n, i);
   return v != nullptr && v->IsLogical() && v->logical() ? 1 : 0;
 }
 
-const char* HostParamDate(int n, int i) {
+const char* HostParamDate(Runtime& rt, int n, int i) {
   static const char kBlankDate[9] = "        ";
-  CallFrame* frame = CurrentFrame();
+  CallFrame* frame = rt.frame();
   const Value* v = frame != nullptr ? frame->Slot(n, i) : nullptr;
   if (v == nullptr || !v->IsDate()) return kBlankDate;
   char* out = frame->DateScratch(n);
@@ -108,8 +108,8 @@ const char* HostParamDate(int n, int i) {
   return out;
 }
 
-bool HostStoreText(const void* bytes, std::size_t count, int n, int i) {
-  Value* v = SlotOf(n, i);
+bool HostStoreText(Runtime& rt, const void* bytes, std::size_t count, int n, int i) {
+  Value* v = SlotOf(rt, n, i);
   if (v == nullptr) return false;
   const char* p = static_cast<const char*>(bytes);
   if (v->IsText()) {
@@ -120,25 +120,25 @@ bool HostStoreText(const void* bytes, std::size_t count, int n, int i) {
   return true;
 }
 
-bool HostStoreInt(std::int32_t value, int n, int i) {
-  Value* v = SlotOf(n, i);
+bool HostStoreInt(Runtime& rt, std::int32_t value, int n, int i) {
+  Value* v = SlotOf(rt, n, i);
   if (v == nullptr) return false;
   *v = Value::Integer(value);
   return true;
 }
 
-void HostReturnLogical(int value) { SetResult(Value::Logical(value != 0)); }
-void HostReturnInt(std::int16_t value) { SetResult(Value::Integer(value)); }
-void HostReturnLong(std::int32_t value) { SetResult(Value::Integer(value)); }
-void HostReturnDouble(double value) { SetResult(Value::Real(value)); }
+void HostReturnLogical(Runtime& rt, int value) { SetResult(rt, Value::Logical(value != 0)); }
+void HostReturnInt(Runtime& rt, std::int16_t value) { SetResult(rt, Value::Integer(value)); }
+void HostReturnLong(Runtime& rt, std::int32_t value) { SetResult(rt, Value::Integer(value)); }
+void HostReturnDouble(Runtime& rt, double value) { SetResult(rt, Value::Real(value)); }
 
-void HostReturnText(const void* bytes, std::size_t count) {
-  SetResult(Value::Text(std::string(static_cast<const char*>(bytes), count)));
+void HostReturnText(Runtime& rt, const void* bytes, std::size_t count) {
+  SetResult(rt, Value::Text(std::string(static_cast<const char*>(bytes), count)));
 }
 
-void HostReturnDate(const char* yyyymmdd) {
+void HostReturnDate(Runtime& rt, const char* yyyymmdd) {
   const std::size_t len = yyyymmdd != nullptr ? strnlen(yyyymmdd, 8) : 0;
-  SetResult(Value::OfDate(Date::FromText(std::string_view(yyyymmdd != nullptr ? yyyymmdd : "", len))));
+  SetResult(rt, Value::OfDate(Date::FromText(std::string_view(yyyymmdd != nullptr ? yyyymmdd : "", len))));
 }
 
 }  // namespace bureau::host

@@ -9,7 +9,6 @@
 namespace bureau::host {
 namespace {
 
-using platform::ActiveScreen;
 using platform::TextScreen;
 
 constexpr std::uint8_t kSavedBlankColour = 0x07;
@@ -33,45 +32,45 @@ void CopyRow(TextScreen& s, int from_row, int to_row, int left, int right) {
 
 }  // namespace
 
-void HostScreenSize(int& rows, int& cols) {
-  rows = ActiveScreen().rows();
-  cols = ActiveScreen().cols();
+void HostScreenSize(Runtime& rt, int& rows, int& cols) {
+  rows = rt.screen().rows();
+  cols = rt.screen().cols();
 }
 
-int HostMaxRow() { return ActiveScreen().rows() - 1; }
-int HostMaxCol() { return ActiveScreen().cols() - 1; }
+int HostMaxRow(Runtime& rt) { return rt.screen().rows() - 1; }
+int HostMaxCol(Runtime& rt) { return rt.screen().cols() - 1; }
 
-void HostGetCursor(int& row, int& col) {
-  row = ActiveScreen().cursor_row;
-  col = ActiveScreen().cursor_col;
+void HostGetCursor(Runtime& rt, int& row, int& col) {
+  row = rt.screen().cursor_row;
+  col = rt.screen().cursor_col;
 }
 
-void HostSetCursor(int row, int col) {
-  TextScreen& s = ActiveScreen();
+void HostSetCursor(Runtime& rt, int row, int col) {
+  TextScreen& s = rt.screen();
   s.cursor_row = std::clamp(row, 0, s.rows() - 1);
   s.cursor_col = std::clamp(col, 0, s.cols() - 1);
 }
 
-void HostGetColour(ColourSetting& setting) { setting = ActiveScreen().colour; }
-void HostSetColour(const ColourSetting& setting) { ActiveScreen().colour = setting; }
+void HostGetColour(Runtime& rt, ColourSetting& setting) { setting = rt.screen().colour; }
+void HostSetColour(Runtime& rt, const ColourSetting& setting) { rt.screen().colour = setting; }
 
-void HostWriteAt(int row, int col, const char* text, std::size_t count) {
-  TextScreen& s = ActiveScreen();
+void HostWriteAt(Runtime& rt, int row, int col, const char* text, std::size_t count) {
+  TextScreen& s = rt.screen();
   const std::uint8_t colour = s.colour_byte();
   for (std::size_t k = 0; k < count && text != nullptr; ++k) {
     s.Put(row, col + static_cast<int>(k), static_cast<std::uint8_t>(text[k]), colour);
   }
-  HostSetCursor(row, col + static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(s.cols()))));
+  HostSetCursor(rt, row, col + static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(s.cols()))));
 }
 
-void HostRepeatChar(int row, int col, char character, int count) {
-  TextScreen& s = ActiveScreen();
+void HostRepeatChar(Runtime& rt, int row, int col, char character, int count) {
+  TextScreen& s = rt.screen();
   const std::uint8_t colour = s.colour_byte();
   for (int k = 0; k < count; ++k) s.Put(row, col + k, static_cast<std::uint8_t>(character), colour);
 }
 
-void HostScrollRegion(int top, int left, int bottom, int right, int lines) {
-  TextScreen& s = ActiveScreen();
+void HostScrollRegion(Runtime& rt, int top, int left, int bottom, int right, int lines) {
+  TextScreen& s = rt.screen();
   top = std::max(top, 0);
   left = std::max(left, 0);
   bottom = std::min(bottom, s.rows() - 1);
@@ -93,8 +92,8 @@ void HostScrollRegion(int top, int left, int bottom, int right, int lines) {
   }
 }
 
-void HostDrawBox(int top, int left, int bottom, int right, std::string_view frame) {
-  TextScreen& s = ActiveScreen();
+void HostDrawBox(Runtime& rt, int top, int left, int bottom, int right, std::string_view frame) {
+  TextScreen& s = rt.screen();
   const std::uint8_t colour = s.colour_byte();
   auto ch = [&](std::size_t k) {
     return static_cast<std::uint8_t>(k < frame.size() ? frame[k] : ' ');
@@ -114,16 +113,16 @@ void HostDrawBox(int top, int left, int bottom, int right, std::string_view fram
       s.Put(bottom, left, ch(6), colour);
     }
   }
-  HostSetCursor(top + 1, left + 1);
+  HostSetCursor(rt, top + 1, left + 1);
 }
 
-void HostRegionSize(const ScreenRegion& region, std::size_t& bytes) {
+void HostRegionSize(Runtime& rt, const ScreenRegion& region, std::size_t& bytes) {
   bytes = IsInverted(region) ? 0 : Width(region) * Height(region) * 2;
 }
 
-void HostSaveRegion(const ScreenRegion& region, void* buffer) {
+void HostSaveRegion(Runtime& rt, const ScreenRegion& region, void* buffer) {
   if (IsInverted(region) || buffer == nullptr) return;
-  const TextScreen& s = ActiveScreen();
+  const TextScreen& s = rt.screen();
   auto* out = static_cast<std::uint8_t*>(buffer);
   for (int r = region.top; r <= region.bottom; ++r) {
     for (int c = region.left; c <= region.right; ++c) {
@@ -134,16 +133,16 @@ void HostSaveRegion(const ScreenRegion& region, void* buffer) {
   }
 }
 
-void HostRestoreRegion(const ScreenRegion& region, const void* buffer) {
+void HostRestoreRegion(Runtime& rt, const ScreenRegion& region, const void* buffer) {
   if (IsInverted(region) || buffer == nullptr) return;
-  TextScreen& s = ActiveScreen();
+  TextScreen& s = rt.screen();
   const auto* in = static_cast<const std::uint8_t*>(buffer);
   for (int r = region.top; r <= region.bottom; ++r) {
     for (int c = region.left; c <= region.right; ++c, in += 2) s.Put(r, c, in[0], in[1]);
   }
 }
 
-void HostWriteStdout(const char* text) {
+void HostWriteStdout(Runtime& rt, const char* text) {
   if (text == nullptr) return;
   std::cout.flush();  // what the host printed before comes first
   std::fwrite(text, 1, std::strlen(text), stdout);

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "host/host.h"
+#include "host/checked_params.h"
 
 namespace bureau::numeric {
 namespace {
@@ -30,23 +30,14 @@ double SineSeries(double x) {
   return sum;
 }
 
-// The trigonometric functions hand their result through one double.
-double trig_result = 0.0;
-
-// Returns whether exactly one numeric parameter was passed.
-bool OneNumber() {
-  return host::HostParamInfo(0) == 1 && (host::HostParamInfo(1) & host::kParamNumber) != 0;
-}
-
 // The shape of every one-argument function: x in, a double out, the logical
 // false for any other parameter list.
-void ReturnOf(double (*f)(double)) {
-  if (!OneNumber()) {
-    host::HostReturnLogical(0);
+void ReturnOf(host::Runtime& rt, double (*f)(double)) {
+  if (!host::HasParams(rt, {host::kParamNumber})) {
+    host::HostReturnLogical(rt, 0);
     return;
   }
-  trig_result = f(host::HostParamDouble(1));
-  host::HostReturnDouble(trig_result);
+  host::HostReturnDouble(rt, f(host::HostParamDouble(rt, 1)));
 }
 
 }  // namespace
@@ -115,24 +106,24 @@ double ArcTangent(double x) {
 
 // ------------------------------------------------------------ script entries
 
-void NativePi() { host::HostReturnDouble(kPi); }  // parameters are ignored
+void NativePi(host::Runtime& rt) { host::HostReturnDouble(rt, kPi); }  // parameters are ignored
 
-void NativeFaklt() {
-  if (!OneNumber()) {
-    host::HostReturnLogical(0);
+void NativeFaklt(host::Runtime& rt) {
+  if (!host::HasParams(rt, {host::kParamNumber})) {
+    host::HostReturnLogical(rt, 0);
     return;
   }
-  host::HostReturnDouble(Factorial(host::HostParamInt(1)));
+  host::HostReturnDouble(rt, Factorial(host::HostParamInt(rt, 1)));
 }
 
-void NativeGradRad() { ReturnOf(DegreesToRadians); }
-void NativeRadGrad() { ReturnOf(RadiansToDegrees); }
-void NativeSinus() { ReturnOf(Sine); }
-void NativeKosinus() { ReturnOf(Cosine); }
-void NativeTangens() { ReturnOf(Tangent); }
-void NativeKotangens() { ReturnOf(Cotangent); }
-void NativeArcSin() { ReturnOf(ArcSine); }
-void NativeArcCos() { ReturnOf(ArcCosine); }
-void NativeArcTan() { ReturnOf(ArcTangent); }
+void NativeGradRad(host::Runtime& rt) { ReturnOf(rt, DegreesToRadians); }
+void NativeRadGrad(host::Runtime& rt) { ReturnOf(rt, RadiansToDegrees); }
+void NativeSinus(host::Runtime& rt) { ReturnOf(rt, Sine); }
+void NativeKosinus(host::Runtime& rt) { ReturnOf(rt, Cosine); }
+void NativeTangens(host::Runtime& rt) { ReturnOf(rt, Tangent); }
+void NativeKotangens(host::Runtime& rt) { ReturnOf(rt, Cotangent); }
+void NativeArcSin(host::Runtime& rt) { ReturnOf(rt, ArcSine); }
+void NativeArcCos(host::Runtime& rt) { ReturnOf(rt, ArcCosine); }
+void NativeArcTan(host::Runtime& rt) { ReturnOf(rt, ArcTangent); }
 
 }  // namespace bureau::numeric

@@ -3,6 +3,8 @@
 #ifndef BUREAU_NUMERIC_NUMERIC_H_
 #define BUREAU_NUMERIC_NUMERIC_H_
 
+#include "host/function_table.h"
+
 namespace bureau::numeric {
 
 inline constexpr double kPi = 3.141592653589793;
@@ -44,17 +46,17 @@ double ArcCosine(double x);
 double ArcTangent(double x);
 
 // Script entry points.
-void NativePi();
-void NativeFaklt();
-void NativeGradRad();
-void NativeRadGrad();
-void NativeSinus();
-void NativeKosinus();
-void NativeTangens();
-void NativeKotangens();
-void NativeArcSin();
-void NativeArcCos();
-void NativeArcTan();
+void NativePi(host::Runtime& rt);
+void NativeFaklt(host::Runtime& rt);
+void NativeGradRad(host::Runtime& rt);
+void NativeRadGrad(host::Runtime& rt);
+void NativeSinus(host::Runtime& rt);
+void NativeKosinus(host::Runtime& rt);
+void NativeTangens(host::Runtime& rt);
+void NativeKotangens(host::Runtime& rt);
+void NativeArcSin(host::Runtime& rt);
+void NativeArcCos(host::Runtime& rt);
+void NativeArcTan(host::Runtime& rt);
 
 }  // namespace bureau::numeric
 

@@ -7,19 +7,11 @@
 #include <optional>
 
 #include "platform/interrupts.h"
+#include "platform/machine.h"
 #include "platform/tick_clock.h"
 
 namespace bureau::platform {
 namespace {
-
-TickClock* installed_clock = nullptr;
-// The day of the last reading; none right after a clock was installed.
-std::optional<std::uint64_t> last_read_day;
-
-SteadyTickClock& ProcessClock() {
-  static SteadyTickClock* clock = new SteadyTickClock();
-  return *clock;
-}
 
 constexpr std::uint64_t kSecondsPerDay = 86400;
 
@@ -54,20 +46,21 @@ std::uint64_t SimulatedTickClock::ElapsedTicks() {
   return now;
 }
 
-TickClock* SetTickClock(TickClock* clock) {
-  TickClock* old = installed_clock;
-  installed_clock = clock;
-  last_read_day.reset();
+TickClock* SetTickClock(Machine& machine, TickClock* clock) {
+  TickClock* old = machine.clock.installed;
+  machine.clock.installed = clock;
+  machine.clock.last_read_day.reset();
   return old;
 }
 
-TickClock& ActiveTickClock() {
-  return installed_clock != nullptr ? *installed_clock : ProcessClock();
+TickClock& ActiveTickClock(Machine& machine) {
+  return machine.clock.installed != nullptr ? *machine.clock.installed : machine.clock.own;
 }
 
-bool ClockBiosService(InterruptRegisters& regs) {
+bool ClockBiosService(Machine& machine, InterruptRegisters& regs) {
   if (regs.ah() != 0) return true;
-  const std::uint64_t elapsed = ActiveTickClock().ElapsedTicks();
+  std::optional<std::uint64_t>& last_read_day = machine.clock.last_read_day;
+  const std::uint64_t elapsed = ActiveTickClock(machine).ElapsedTicks();
   const std::uint64_t day = elapsed / kTicksPerDay;
   const auto ticks = static_cast<std::uint32_t>(elapsed % kTicksPerDay);  // [0, 0x1800AF]
   regs.cx = static_cast<std::uint16_t>(ticks >> 16);

@@ -22,6 +22,7 @@
 #include <map>
 
 #include "platform/interrupts.h"
+#include "platform/machine.h"
 
 namespace bureau::platform {
 namespace {
@@ -29,15 +30,10 @@ namespace {
 constexpr int kDriveCount = 26;
 constexpr int kSectorsPerTrackLimit = 63;  // sector numbers fit in CL's low 6 bits
 
-std::map<int, std::string>& PathOverrides() {
-  static std::map<int, std::string> paths;
-  return paths;
-}
-
 // Opens the drive's device or image for reading without waiting on a FIFO;
 // -1 when there is none or the path names no disk (a directory, a FIFO).
-int OpenDrive(int drive) {
-  const std::string path = DrivePath(drive);
+int OpenDrive(const Machine& machine, int drive) {
+  const std::string path = DrivePath(machine, drive);
   if (path.empty()) return -1;
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
@@ -50,8 +46,8 @@ int OpenDrive(int drive) {
 }
 
 // Reads `count` sectors from `first` (from 0) of the drive; the status code.
-int ReadSectors(int drive, int first, int count) {
-  const int fd = OpenDrive(drive);
+int ReadSectors(const Machine& machine, int drive, int first, int count) {
+  const int fd = OpenDrive(machine, drive);
   if (fd < 0) return kDiskNotReady;
   std::array<std::uint8_t, kSectorSize> sector{};
   int status = kDiskOk;
@@ -63,25 +59,25 @@ int ReadSectors(int drive, int first, int count) {
   return status;
 }
 
-int Verify(const InterruptRegisters& regs) {
+int Verify(const Machine& machine, const InterruptRegisters& regs) {
   const int sector = regs.cl() & 0x3F;
   const int cylinder = regs.ch() | ((regs.cl() & 0xC0) << 2);
   const int count = regs.al();
   if (cylinder != 0 || regs.dh() != 0 || count == 0) return kDiskBadCommand;
   if (sector == 0 || sector + count - 1 > kSectorsPerTrackLimit) return kDiskSectorNotFound;
-  return ReadSectors(regs.dl(), sector - 1, count);
+  return ReadSectors(machine, regs.dl(), sector - 1, count);
 }
 
 }  // namespace
 
-void SetDrivePath(int drive, std::optional<std::string> path) {
-  if (path) PathOverrides()[drive] = std::move(*path);
-  else PathOverrides().erase(drive);
+void SetDrivePath(Machine& machine, int drive, std::optional<std::string> path) {
+  if (path) machine.drive_paths[drive] = std::move(*path);
+  else machine.drive_paths.erase(drive);
 }
 
-std::string DrivePath(int drive) {
-  const auto it = PathOverrides().find(drive);
-  if (it != PathOverrides().end()) return it->second;
+std::string DrivePath(const Machine& machine, int drive) {
+  const auto it = machine.drive_paths.find(drive);
+  if (it != machine.drive_paths.end()) return it->second;
   if (drive < 0 || drive >= kDriveCount) return {};
   const std::string name = std::string("BUREAU_DRIVE_") + static_cast<char>('A' + drive);
   if (const char* env = std::getenv(name.c_str()); env != nullptr && *env != '\0') return env;
@@ -90,11 +86,11 @@ std::string DrivePath(int drive) {
   return {};
 }
 
-bool DiskBiosService(InterruptRegisters& regs) {
+bool DiskBiosService(Machine& machine, InterruptRegisters& regs) {
   const bool known_drive = regs.dl() < kDriveCount;
   int status = kDiskBadCommand;
   if (regs.ah() == 0 && known_drive) status = kDiskOk;
-  if (regs.ah() == 4) status = known_drive ? Verify(regs) : kDiskNotReady;
+  if (regs.ah() == 4) status = known_drive ? Verify(machine, regs) : kDiskNotReady;
   if (regs.ah() == 4 && status != kDiskOk) regs.set_al(0);
   regs.set_ah(static_cast<std::uint8_t>(status));
   return status != kDiskOk;

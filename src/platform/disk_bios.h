@@ -24,10 +24,12 @@ inline constexpr int kDiskNotReady = 0x80;
 
 // Makes `path` the device or image of drive `drive` (0 for A); nullopt
 // returns the drive to the environment's or the usual path.
-void SetDrivePath(int drive, std::optional<std::string> path);
+class Machine;
+
+void SetDrivePath(Machine& machine, int drive, std::optional<std::string> path);
 
 // The path drive `drive` uses now; empty when the drive has none.
-std::string DrivePath(int drive);
+std::string DrivePath(const Machine& machine, int drive);
 
 }  // namespace bureau::platform
 

@@ -25,24 +25,27 @@ struct InterruptRegisters {
   void set_al(std::uint8_t v) { ax = static_cast<std::uint16_t>((ax & 0xFF00) | v); }
 };
 
-// A BIOS service: reads and writes the registers, returns the carry flag.
-using InterruptService = bool (*)(InterruptRegisters& regs);
+class Machine;
+
+// A BIOS service of a machine: reads and writes the registers, returns the
+// carry flag.
+using InterruptService = bool (*)(Machine& machine, InterruptRegisters& regs);
 
 // Issues interrupt `number` with the registers of `regs`, writes the
 // registers the service leaves back into `regs`, and returns -1 when the
 // carry flag is set afterwards, else 0. An interrupt without a service sets
 // the carry flag and changes no register.
-int CallInterrupt(int number, InterruptRegisters& regs);
+int CallInterrupt(Machine& machine, int number, InterruptRegisters& regs);
 
 // Replaces the service of an interrupt and returns the one it had; null
 // removes it. Tests restore the old service when they are done.
-InterruptService SetInterruptService(int number, InterruptService service);
+InterruptService SetInterruptService(Machine& machine, int number, InterruptService service);
 
 // The emulated services, each in its own file.
-bool VideoBiosService(InterruptRegisters& regs);   // 10h video
-bool DiskBiosService(InterruptRegisters& regs);    // 13h disk
-bool SerialBiosService(InterruptRegisters& regs);  // 14h serial ports
-bool ClockBiosService(InterruptRegisters& regs);   // 1Ah time of day
+bool VideoBiosService(Machine& machine, InterruptRegisters& regs);   // 10h video
+bool DiskBiosService(Machine& machine, InterruptRegisters& regs);    // 13h disk
+bool SerialBiosService(Machine& machine, InterruptRegisters& regs);  // 14h serial ports
+bool ClockBiosService(Machine& machine, InterruptRegisters& regs);   // 1Ah time of day
 
 }  // namespace bureau::platform
 

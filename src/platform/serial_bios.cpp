@@ -24,6 +24,7 @@
 #include <map>
 
 #include "platform/interrupts.h"
+#include "platform/machine.h"
 
 namespace bureau::platform {
 namespace {
@@ -33,29 +34,10 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds kDefaultTimeout{1000};
 
-struct Port {
-  int fd = -1;
-  std::string path;
-  int last_modem = 0;  // the modem lines (bits 4-7) at the last status read
-};
+using Port = SerialState::Port;
 
-std::map<int, Port>& Ports() {
-  static std::map<int, Port> ports;
-  return ports;
-}
-
-std::map<int, std::string>& PathOverrides() {
-  static std::map<int, std::string> paths;
-  return paths;
-}
-
-std::optional<milliseconds>& TimeoutOverride() {
-  static std::optional<milliseconds> timeout;
-  return timeout;
-}
-
-milliseconds Timeout() {
-  if (TimeoutOverride()) return *TimeoutOverride();
+milliseconds Timeout(const Machine& machine) {
+  if (machine.serial.timeout) return *machine.serial.timeout;
   if (const char* env = std::getenv("BUREAU_SERIAL_TIMEOUT_MS")) {
     char* end = nullptr;
     const long ms = std::strtol(env, &end, 10);
@@ -99,9 +81,9 @@ int ModemLines(int fd) {
 // The open port `number`, opening its device (in raw mode, the rest of its
 // settings kept) when it is not open or its path has changed; null when the
 // device cannot be opened or is no terminal.
-Port* OpenPort(int number) {
-  const std::string path = SerialDevicePath(number);
-  Port& port = Ports()[number];
+Port* OpenPort(Machine& machine, int number) {
+  const std::string path = SerialDevicePath(machine, number);
+  Port& port = machine.serial.ports[number];
   if (port.fd >= 0 && port.path == path) return &port;
   ClosePort(port);
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -154,8 +136,8 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
   }
 }
 
-bool SendByte(const Port& port, std::uint8_t byte) {
-  const auto deadline = Clock::now() + Timeout();
+bool SendByte(const Port& port, std::uint8_t byte, milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
   for (;;) {
     const ssize_t n = write(port.fd, &byte, 1);
     if (n == 1) return true;
@@ -165,8 +147,8 @@ bool SendByte(const Port& port, std::uint8_t byte) {
   }
 }
 
-std::optional<std::uint8_t> ReceiveByte(const Port& port) {
-  const auto deadline = Clock::now() + Timeout();
+std::optional<std::uint8_t> ReceiveByte(const Port& port, milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
   for (;;) {
     std::uint8_t byte = 0;
     const ssize_t n = read(port.fd, &byte, 1);
@@ -188,14 +170,14 @@ void Initialise(Port& port, std::uint8_t byte) {
 
 }  // namespace
 
-void SetSerialDevicePath(int port, std::optional<std::string> path) {
-  if (path) PathOverrides()[port] = std::move(*path);
-  else PathOverrides().erase(port);
+void SetSerialDevicePath(Machine& machine, int port, std::optional<std::string> path) {
+  if (path) machine.serial.paths[port] = std::move(*path);
+  else machine.serial.paths.erase(port);
 }
 
-std::string SerialDevicePath(int port) {
-  const auto it = PathOverrides().find(port);
-  if (it != PathOverrides().end()) return it->second;
+std::string SerialDevicePath(const Machine& machine, int port) {
+  const auto it = machine.serial.paths.find(port);
+  if (it != machine.serial.paths.end()) return it->second;
   const std::string name = "BUREAU_COM" + std::to_string(port + 1);
   if (const char* env = std::getenv(name.c_str()); env != nullptr && *env != '\0') return env;
   return "/dev/ttyS" + std::to_string(port);
@@ -227,16 +209,18 @@ int ModemStatusBits(int lines, int previous) {
   return lines | deltas;
 }
 
-void SetSerialTimeout(std::optional<milliseconds> timeout) { TimeoutOverride() = timeout; }
-
-void CloseSerialPorts() {
-  for (auto& [number, port] : Ports()) ClosePort(port);
-  Ports().clear();
+void SetSerialTimeout(Machine& machine, std::optional<milliseconds> timeout) {
+  machine.serial.timeout = timeout;
 }
 
-bool SerialBiosService(InterruptRegisters& regs) {
+void CloseSerialPorts(Machine& machine) {
+  for (auto& [number, port] : machine.serial.ports) ClosePort(port);
+  machine.serial.ports.clear();
+}
+
+bool SerialBiosService(Machine& machine, InterruptRegisters& regs) {
   const int service = regs.ah();
-  Port* port = service <= 3 ? OpenPort(regs.dx) : nullptr;
+  Port* port = service <= 3 ? OpenPort(machine, regs.dx) : nullptr;
   if (port == nullptr) {
     regs.set_ah(kLineTimeOut);
     if (service == 0 || service == 3) regs.set_al(0);
@@ -251,13 +235,13 @@ bool SerialBiosService(InterruptRegisters& regs) {
       regs.set_al(static_cast<std::uint8_t>(ModemStatus(*port)));
       break;
     case 1: {
-      const bool sent = SendByte(*port, regs.al());
+      const bool sent = SendByte(*port, regs.al(), Timeout(machine));
       regs.set_ah(static_cast<std::uint8_t>(LineStatus(*port) | (sent ? 0 : kLineTimeOut)));
       break;
     }
     case 2: {
       // No error bits reach this layer: the device delivers only good bytes.
-      const auto byte = ReceiveByte(*port);
+      const auto byte = ReceiveByte(*port, Timeout(machine));
       if (byte) regs.ax = *byte;
       else regs.set_ah(kLineTimeOut);
       break;

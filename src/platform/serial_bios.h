@@ -41,14 +41,16 @@ inline constexpr int kModemCarrier = 0x80;
 // Makes `path` the device of serial port `port`; nullopt returns the port to
 // the environment's or the usual device. A port open on another device is
 // closed at its next use.
-void SetSerialDevicePath(int port, std::optional<std::string> path);
+class Machine;
+
+void SetSerialDevicePath(Machine& machine, int port, std::optional<std::string> path);
 
 // The device path that port `port` uses now.
-std::string SerialDevicePath(int port);
+std::string SerialDevicePath(const Machine& machine, int port);
 
 // Sets how long sending and receiving wait; nullopt returns to the
 // environment's value or the one-second default.
-void SetSerialTimeout(std::optional<std::chrono::milliseconds> timeout);
+void SetSerialTimeout(Machine& machine, std::optional<std::chrono::milliseconds> timeout);
 
 // Sets the baud rate, parity, stop bits and word length of `t` from an
 // initialisation byte: bits 7-5 the baud rate (0 = 110, 1 = 150, 2 = 300,
@@ -63,7 +65,7 @@ void ApplySerialInitByte(termios& t, std::uint8_t byte);
 int ModemStatusBits(int lines, int previous);
 
 // Closes every open port, so that the next use opens the device afresh.
-void CloseSerialPorts();
+void CloseSerialPorts(Machine& machine);
 
 }  // namespace bureau::platform
 

@@ -76,9 +76,4 @@ void TextScreen::Resize(int rows, int cols) {
   Clear();
 }
 
-TextScreen& ActiveScreen() {
-  static TextScreen screen;
-  return screen;
-}
-
 }  // namespace bureau::platform

@@ -7,8 +7,9 @@
 // blue, 1 green, 2 red, 3 bright) and the background in the high nibble
 // (bit 4 blue, 5 green, 6 red, 7 blink).
 //
-// There is one screen per process. The host's terminal operations draw on it,
-// and the editor writes its video memory directly: one screen, two ways in.
+// Each machine (machine.h) has one screen. The host's terminal operations draw
+// on it, and the editor writes its video memory directly: one screen, two ways
+// in.
 #ifndef BUREAU_PLATFORM_TEXT_SCREEN_H_
 #define BUREAU_PLATFORM_TEXT_SCREEN_H_
 
@@ -88,9 +89,6 @@ class TextScreen {
   int cols_;
   std::vector<std::uint8_t> cells_;
 };
-
-// The process's screen.
-TextScreen& ActiveScreen();
 
 }  // namespace bureau::platform
 

@@ -58,22 +58,26 @@ class SimulatedTickClock : public TickClock {
   std::uint64_t reads_ = 0;
 };
 
-// Installs the clock the tick service reads and returns the one it replaces;
-// null goes back to the process's SteadyTickClock. The caller keeps the
-// clock alive while it is installed. Installing a clock forgets the day of
-// the last reading, so the next reading reports no midnight.
-TickClock* SetTickClock(TickClock* clock);
-TickClock& ActiveTickClock();
+class Machine;
+
+// Installs the clock the machine's tick service reads and returns the one it
+// replaces; null goes back to the machine's own SteadyTickClock. The caller
+// keeps the clock alive while it is installed. Installing a clock forgets the
+// day of the last reading, so the next reading reports no midnight.
+TickClock* SetTickClock(Machine& machine, TickClock* clock);
+TickClock& ActiveTickClock(Machine& machine);
 
 // Installs a clock for the life of a scope and puts the old one back after.
 class ScopedTickClock {
  public:
-  explicit ScopedTickClock(TickClock* clock) : old_(SetTickClock(clock)) {}
-  ~ScopedTickClock() { SetTickClock(old_); }
+  ScopedTickClock(Machine& machine, TickClock* clock)
+      : machine_(machine), old_(SetTickClock(machine, clock)) {}
+  ~ScopedTickClock() { SetTickClock(machine_, old_); }
   ScopedTickClock(const ScopedTickClock&) = delete;
   ScopedTickClock& operator=(const ScopedTickClock&) = delete;
 
  private:
+  Machine& machine_;
   TickClock* old_;
 };
 

@@ -4,11 +4,10 @@
 #include "platform/video_bios.h"
 
 #include "platform/interrupts.h"
+#include "platform/machine.h"
 
 namespace bureau::platform {
 namespace {
-
-int video_mode = kVideoModeColourText;
 
 constexpr std::uint8_t kSetMode = 0x00;
 constexpr std::uint8_t kGetMode = 0x0F;
@@ -16,21 +15,21 @@ constexpr std::uint8_t kColumns = 80;
 
 }  // namespace
 
-int CurrentVideoMode() { return video_mode; }
-void SetVideoMode(int mode) { video_mode = mode & 0x7F; }
+int CurrentVideoMode(const Machine& machine) { return machine.video_mode; }
+void SetVideoMode(Machine& machine, int mode) { machine.video_mode = mode & 0x7F; }
 
 // Function 0Fh: AL the mode, AH the columns, BH the active page (always 0).
 // Function 00h: the mode from AL. Every other function fails with the carry
 // flag and leaves the registers alone.
-bool VideoBiosService(InterruptRegisters& regs) {
+bool VideoBiosService(Machine& machine, InterruptRegisters& regs) {
   switch (regs.ah()) {
     case kGetMode:
-      regs.set_al(static_cast<std::uint8_t>(video_mode));
+      regs.set_al(static_cast<std::uint8_t>(machine.video_mode));
       regs.set_ah(kColumns);
       regs.bx &= 0x00FF;
       return false;
     case kSetMode:
-      SetVideoMode(regs.al());
+      SetVideoMode(machine, regs.al());
       return false;
     default:
       return true;

@@ -8,8 +8,10 @@ inline constexpr int kVideoModeColourText = 3;  // 80 x 25 colour text, the star
 inline constexpr int kVideoModeMonoText = 7;    // 80 x 25 monochrome text
 
 // The mode that interrupt 10h function 0Fh reports; function 00h sets it.
-int CurrentVideoMode();
-void SetVideoMode(int mode);
+class Machine;
+
+int CurrentVideoMode(const Machine& machine);
+void SetVideoMode(Machine& machine, int mode);
 
 }  // namespace bureau::platform
 

@@ -1,6 +1,8 @@
 // SCRWRITE and SCRREAD: screen rectangles to and from region files.
 #include "screen/region_file.h"
 
+#include "host/checked_params.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -32,26 +34,27 @@ std::size_t CellCount(const host::ScreenRegion& r) {
 // Closes a host file when it goes out of scope.
 class FileCloser {
  public:
-  explicit FileCloser(int handle) : handle_(handle) {}
-  ~FileCloser() { host::HostFileClose(handle_); }
+  FileCloser(host::Runtime& rt, int handle) : rt_(rt), handle_(handle) {}
+  ~FileCloser() { host::HostFileClose(rt_, handle_); }
   FileCloser(const FileCloser&) = delete;
   FileCloser& operator=(const FileCloser&) = delete;
 
  private:
+  host::Runtime& rt_;
   int handle_;
 };
 
 // Shows the cells of a region file whose header has been checked.
-void ShowRegion(const std::uint8_t* file, std::size_t size) {
+void ShowRegion(host::Runtime& rt, const std::uint8_t* file, std::size_t size) {
   const auto coordinate = [&](std::size_t k) { return static_cast<int>(static_cast<std::int8_t>(file[k])); };
   const host::ScreenRegion region{coordinate(2), coordinate(3), coordinate(4), coordinate(5)};
   std::size_t bytes = 0;
-  host::HostRegionSize(region, bytes);
+  host::HostRegionSize(rt, region, bytes);
   if (bytes == 0) return;
   // The rectangle starts as the screen shows it, so that cells the file
   // lacks stay as they are.
-  host::HostBuffer cells = host::HostAllocBuffer(bytes);
-  host::HostSaveRegion(region, cells.get());
+  host::HostBuffer cells = host::HostAllocBuffer(rt, bytes);
+  host::HostSaveRegion(rt, region, cells.get());
   const std::uint8_t* data = file + kRegionHeaderBytes;
   const std::size_t data_size = size - kRegionHeaderBytes;
   if (file[1] == kRegionPlain) {
@@ -59,7 +62,7 @@ void ShowRegion(const std::uint8_t* file, std::size_t size) {
   } else {
     ExpandCells(data, data_size, cells.get(), bytes / 2);
   }
-  host::HostRestoreRegion(region, cells.get());
+  host::HostRestoreRegion(rt, region, cells.get());
 }
 
 }  // namespace
@@ -99,80 +102,79 @@ std::size_t ExpandCells(const std::uint8_t* data, std::size_t size, std::uint8_t
   return written;
 }
 
-bool WriteRegionFile(const char* path, const host::ScreenRegion& region, bool plain) {
-  const int max_row = std::min(host::HostMaxRow(), kRegionMaxCoordinate);
-  const int max_col = std::min(host::HostMaxCol(), kRegionMaxCoordinate);
+bool WriteRegionFile(host::Runtime& rt, const char* path, const host::ScreenRegion& region, bool plain) {
+  const int max_row = std::min(host::HostMaxRow(rt), kRegionMaxCoordinate);
+  const int max_col = std::min(host::HostMaxCol(rt), kRegionMaxCoordinate);
   if (region.top < 0 || region.top > region.bottom || region.bottom > max_row || region.left < 0 ||
       region.left > region.right || region.right > max_col) {
     return false;
   }
   const std::size_t cell_count = CellCount(region);
-  host::HostBuffer cells = host::HostAllocBuffer(cell_count * 2);
-  host::HostSaveRegion(region, cells.get());
-  const int handle = host::HostFileCreate(path, 0);
+  host::HostBuffer cells = host::HostAllocBuffer(rt, cell_count * 2);
+  host::HostSaveRegion(rt, region, cells.get());
+  const int handle = host::HostFileCreate(rt, path, 0);
   if (handle < 0) return false;
-  FileCloser closer(handle);
+  FileCloser closer(rt, handle);
   const std::uint8_t header[kRegionHeaderBytes] = {
       kRegionSignature, plain ? kRegionPlain : kRegionCompressed,
       static_cast<std::uint8_t>(region.top), static_cast<std::uint8_t>(region.left),
       static_cast<std::uint8_t>(region.bottom), static_cast<std::uint8_t>(region.right)};
-  host::HostFileWrite(handle, header, sizeof header);
+  host::HostFileWrite(rt, handle, header, sizeof header);
   if (plain) {
-    host::HostFileWrite(handle, cells.get(), cell_count * 2);
+    host::HostFileWrite(rt, handle, cells.get(), cell_count * 2);
   } else {
-    host::HostBuffer packed = host::HostAllocBuffer(MaxCompressedBytes(cell_count));
+    host::HostBuffer packed = host::HostAllocBuffer(rt, MaxCompressedBytes(cell_count));
     const std::size_t bytes = CompressCells(cells.get(), cell_count, packed.get(), MaxCompressedBytes(cell_count));
-    host::HostFileWrite(handle, packed.get(), bytes);
+    host::HostFileWrite(rt, handle, packed.get(), bytes);
   }
   return true;
 }
 
-bool ReadRegionFile(const char* path) {
-  const int handle = host::HostFileOpen(path, host::kOpenRead);
+bool ReadRegionFile(host::Runtime& rt, const char* path) {
+  const int handle = host::HostFileOpen(rt, path, host::kOpenRead);
   if (handle < 0) return false;
   host::HostBuffer file;
   std::size_t size = 0;
   {
-    FileCloser closer(handle);
-    const std::int32_t end = host::HostFileSeek(handle, 0, 2);
-    host::HostFileSeek(handle, 0, 0);
+    FileCloser closer(rt, handle);
+    const std::int32_t end = host::HostFileSeek(rt, handle, 0, 2);
+    host::HostFileSeek(rt, handle, 0, 0);
     const std::size_t wanted = std::min<std::size_t>(end > 0 ? static_cast<std::size_t>(end) : 0, kRegionReadLimit);
     // One spare byte ends the contents with a 0 for the text case.
-    file = host::HostAllocBuffer(wanted + 1);
-    size = host::HostFileRead(handle, file.get(), wanted);
+    file = host::HostAllocBuffer(rt, wanted + 1);
+    size = host::HostFileRead(rt, handle, file.get(), wanted);
     file[size] = 0;
   }
   const bool region = size >= 2 && file[0] == kRegionSignature &&
                       (file[1] == kRegionCompressed || file[1] == kRegionPlain);
   if (!region) {
-    host::HostWriteStdout(reinterpret_cast<const char*>(file.get()));
+    host::HostWriteStdout(rt, reinterpret_cast<const char*>(file.get()));
   } else if (size >= kRegionHeaderBytes) {
-    ShowRegion(file.get(), size);
+    ShowRegion(rt, file.get(), size);
   }
   return true;
 }
 
 // ------------------------------------------------------------------ natives
 
-void NativeScrWrite() {
-  const int count = host::HostParamInfo(0);
-  bool ok = (count == 1 || count == 5 || count == 6) && (host::HostParamInfo(1) & host::kParamText) != 0;
-  for (int n = 2; ok && n <= 5 && n <= count; ++n) ok = (host::HostParamInfo(n) & host::kParamNumber) != 0;
-  if (ok && count == 6) ok = (host::HostParamInfo(6) & host::kParamLogical) != 0;
+void NativeScrWrite(host::Runtime& rt) {
+  const int count = host::HostParamInfo(rt, 0);
+  bool ok = (count == 1 || count == 5 || count == 6) && host::ParamIs(rt, 1, host::kParamText);
+  for (int n = 2; ok && n <= 5 && n <= count; ++n) ok = host::ParamIs(rt, n, host::kParamNumber);
+  if (ok && count == 6) ok = host::ParamIs(rt, 6, host::kParamLogical);
   if (ok) {
-    host::ScreenRegion region{0, 0, host::HostMaxRow(), host::HostMaxCol()};
+    host::ScreenRegion region{0, 0, host::HostMaxRow(rt), host::HostMaxCol(rt)};
     if (count >= 5) {
-      region = {host::HostParamInt(2), host::HostParamInt(3), host::HostParamInt(4), host::HostParamInt(5)};
+      region = {host::HostParamInt(rt, 2), host::HostParamInt(rt, 3), host::HostParamInt(rt, 4), host::HostParamInt(rt, 5)};
     }
-    ok = WriteRegionFile(host::HostParamText(1), region, count == 6 && host::HostParamLogical(6) == 1);
+    ok = WriteRegionFile(rt, host::HostParamText(rt, 1), region, count == 6 && host::HostParamLogical(rt, 6) == 1);
   }
-  host::HostReturnLogical(ok ? 1 : 0);
+  host::HostReturnLogical(rt, ok ? 1 : 0);
 }
 
-void NativeScrRead() {
-  const bool ok = host::HostParamInfo(0) == 1 && (host::HostParamInfo(1) & host::kParamText) != 0 &&
-                  ReadRegionFile(host::HostParamText(1));
-  host::HostReturnLogical(ok ? 1 : 0);
+void NativeScrRead(host::Runtime& rt) {
+  const bool ok = host::HasParams(rt, {host::kParamText}) && ReadRegionFile(rt, host::HostParamText(rt, 1));
+  host::HostReturnLogical(rt, ok ? 1 : 0);
 }
 
 }  // namespace bureau::screen

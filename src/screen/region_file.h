@@ -46,17 +46,17 @@ std::size_t ExpandCells(const std::uint8_t* data, std::size_t size, std::uint8_t
 // `plain`. Returns false, writing nothing, when the rectangle is not on the
 // screen or beyond row or column 127, and false when the file cannot be
 // created.
-bool WriteRegionFile(const char* path, const host::ScreenRegion& region, bool plain);
+bool WriteRegionFile(host::Runtime& rt, const char* path, const host::ScreenRegion& region, bool plain);
 // Reads a file and shows it: a region file's cells go back to their
 // rectangle, anything else is written to standard output up to its first
 // 0 byte. Returns false only when the file cannot be opened. A region file
 // with fewer cells than its rectangle shows the cells it has, from the top
 // left; cells off the current screen are skipped; a rectangle whose bottom
 // lies above its top or whose right lies left of its left shows nothing.
-bool ReadRegionFile(const char* path);
+bool ReadRegionFile(host::Runtime& rt, const char* path);
 
-void NativeScrWrite();
-void NativeScrRead();
+void NativeScrWrite(host::Runtime& rt);
+void NativeScrRead(host::Runtime& rt);
 
 }  // namespace bureau::screen
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "natives/natives.h"
 #include "support/cli_run.h"
 #include "support/native_call.h"
 
@@ -14,29 +15,30 @@ namespace bureau::app {
 namespace {
 
 // Adds its two numeric parameters; a text or nothing gives .F.
-void TestAdd() {
-  if (host::HostParamInfo(0) != 2) return host::HostReturnLogical(0);
-  host::HostReturnLong(host::HostParamLong(1) + host::HostParamLong(2));
+void TestAdd(host::Runtime& rt) {
+  if (host::HostParamInfo(rt, 0) != 2) return host::HostReturnLogical(rt, 0);
+  host::HostReturnLong(rt, host::HostParamLong(rt, 1) + host::HostParamLong(rt, 2));
 }
 // Returns its first parameter unchanged.
-void TestEcho() {
-  const char* t = host::HostParamText(1);
-  if (t != nullptr) return host::HostReturnText(t, host::HostParamTextLength(1));
-  if (host::HostParamInfo(1) & host::kParamDate) return host::HostReturnDate(host::HostParamDate(1));
-  host::HostReturnDouble(host::HostParamDouble(1));
+void TestEcho(host::Runtime& rt) {
+  const char* t = host::HostParamText(rt, 1);
+  if (t != nullptr) return host::HostReturnText(rt, t, host::HostParamTextLength(rt, 1));
+  if (host::HostParamInfo(rt, 1) & host::kParamDate) return host::HostReturnDate(rt, host::HostParamDate(rt, 1));
+  host::HostReturnDouble(rt, host::HostParamDouble(rt, 1));
 }
 // Counts its calls: state kept from line to line in a batch.
-void TestCount() {
+void TestCount(host::Runtime& rt) {
   static int calls = 0;
-  host::HostReturnLong(++calls);
+  host::HostReturnLong(rt, ++calls);
 }
 // Ends with the memory error: no block can be had while it runs.
-void TestNoMemory() {
+void TestNoMemory(host::Runtime& rt) {
   struct NoMemory {
-    NoMemory() { host::HostSetMemoryLimit(0); }
-    ~NoMemory() { host::HostSetMemoryLimit(std::nullopt); }
-  } no_memory;
-  host::HostAllocOrFail(16);
+    explicit NoMemory(host::Runtime& r) : rt(r) { host::HostSetMemoryLimit(rt, 0); }
+    ~NoMemory() { host::HostSetMemoryLimit(rt, std::nullopt); }
+    host::Runtime& rt;
+  } no_memory(rt);
+  host::HostAllocOrFail(rt, 16);
 }
 
 const host::NativeEntry kCliNatives[] = {
@@ -47,7 +49,7 @@ using testing::RunBureau;
 
 class Cli : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { host::AddExtraNatives(kCliNatives); }
+  static void SetUpTestSuite() { testing::AddTestNatives(kCliNatives); }
 };
 
 TEST_F(Cli, CallPrintsTheResultPlainOrTyped) {
@@ -151,7 +153,7 @@ TEST_F(Cli, BatchAnswersEachLineBeforeWaitingForTheNext) {
   std::ostringstream err;
   std::string a0 = "bureau", a1 = "call", a2 = "--batch";
   char* argv[] = {a0.data(), a1.data(), a2.data()};
-  EXPECT_EQ(RunCli(3, argv, in, out, err), kExitOk);
+  EXPECT_EQ(RunCli(bureau::testing::TestRuntime(), 3, argv, in, out, err), kExitOk);
   ASSERT_EQ(in_buf.flushed_before_line.size(), 2u);
   EXPECT_EQ(in_buf.flushed_before_line[1], "3\n");  // the first answer was out before the second line was read
   EXPECT_EQ(out_buf.str(), "3\n7\n");
@@ -167,7 +169,7 @@ TEST_F(Cli, HelpAndList) {
   EXPECT_EQ(list.code, kExitOk);
   std::size_t lines = 0;
   for (char c : list.out) lines += c == '\n';
-  EXPECT_EQ(lines, host::AllNatives().size());
+  EXPECT_EQ(lines, natives::AllNatives().size());
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ constexpr int kCapacity = 700;
 // attributes) and the driver that lays it out.
 class World {
  public:
-  World(std::uint32_t seed, int width) : rng_(seed), ed_(width, kCapacity), driver_(host::Value::NewArray(0)) {
+  World(std::uint32_t seed, int width) : rng_(seed), ed_(width, kCapacity), driver_(bureau::testing::TestRuntime(), host::Value::NewArray(0)) {
     EditorContext& ctx = ed_.ctx;
     ctx.tab_width = static_cast<std::uint8_t>(1 + Rand(std::min(8, width)));
     int stop = 1;
@@ -209,7 +209,7 @@ class World {
     host::CallFrame frame;
     frame.AddReference(&driver_.lines());
     for (int n : {attr, line, first, last}) frame.AddValue(host::Value::Integer(n));
-    host::CallNative(host::FindNative("C_NEW_ATTR")->function, frame);
+    host::CallNative(bureau::testing::TestRuntime(), testing::TestRuntime().functions().Find("C_NEW_ATTR")->function, frame);
     int p = 0;
     for (int i = 1; i < line; ++i) p += Line(i).cell_count();
     for (int k = first; k <= std::min<int>(last, l.cell_count()); ++k) {
@@ -321,14 +321,14 @@ class World {
 // The cell texts of lines 1..line_count.
 std::vector<std::string> Texts(LayoutDriver& driver) {
   std::vector<std::string> out;
-  for (int i = 1; i <= editor::CurrentEditor()->line_count; ++i) out.push_back(testing::TextAt(driver.lines(), i));
+  for (int i = 1; i <= editor::CurrentEditor(bureau::testing::TestRuntime())->line_count; ++i) out.push_back(testing::TextAt(driver.lines(), i));
   return out;
 }
 
 TEST(LayoutDriver, TypingPushesOverflowIntoANewLastLine) {
   ScopedEditor ed(10);
   ed.ctx.line_count = 2;
-  LayoutDriver driver(testing::ArrayOf(ed.ctx, {"aaaa bbbb ", "cccc\x04"}));
+  LayoutDriver driver(bureau::testing::TestRuntime(), testing::ArrayOf(ed.ctx, {"aaaa bbbb ", "cccc\x04"}));
   // "x" typed in front of "bbbb": cell 6 carries the cursor mark.
   auto& items = driver.lines().array()->items;
   items[0] = LineOf(ed.ctx, testing::CellsOf("aaaa xbbbb "));
@@ -351,7 +351,7 @@ TEST(LayoutDriver, FormatChangeIsCountedLaidOutAndTakenBack) {
   ed.ctx.tab_width = 2;
   ed.ctx.line_count = 2;
   // Under alignment 1 the tab runs to column 19; under 3 it fills one column.
-  LayoutDriver driver(testing::ArrayOf(ed.ctx, {"ab\t", "cd ef\x04"}));
+  LayoutDriver driver(bureau::testing::TestRuntime(), testing::ArrayOf(ed.ctx, {"ab\t", "cd ef\x04"}));
   driver.LayOutRange(1, 2);
   ASSERT_EQ(Texts(driver), (std::vector<std::string>{"ab\t", "cd ef\x04"}));
   ed.ctx.cursor_line = 2;
@@ -375,7 +375,7 @@ TEST(LayoutDriver, RangeLayoutFollowsTheParagraphPastTheRange) {
   for (int w = 0; w < 12; ++w) lines[w / 4] += std::string(10, static_cast<char>('a' + w)) + (w == 11 ? "\x04" : " ");
   ed.ctx.text_width = 44;
   ed.ctx.line_count = 3;
-  LayoutDriver driver(testing::ArrayOf(ed.ctx, lines));
+  LayoutDriver driver(bureau::testing::TestRuntime(), testing::ArrayOf(ed.ctx, lines));
   ed.ctx.text_width = 22;
   EXPECT_EQ(driver.CountNewLines(1, 3), 3);
   driver.LayOutRange(1, 1);
@@ -388,7 +388,7 @@ TEST(LayoutDriver, RangeLayoutFollowsTheParagraphPastTheRange) {
 TEST(LayoutDriver, TextWithoutItsEndMarkStaysInsideTheLineCount) {
   ScopedEditor ed(10);
   ed.ctx.line_count = 2;
-  LayoutDriver driver(testing::ArrayOf(ed.ctx, {"aa bb ", "cc dd"}));
+  LayoutDriver driver(bureau::testing::TestRuntime(), testing::ArrayOf(ed.ctx, {"aa bb ", "cc dd"}));
   driver.LayOutRange(1, 2);
   EXPECT_EQ(Texts(driver), (std::vector<std::string>{"aa bb cc ", "dd"}));
   EXPECT_EQ(ed.ctx.carry_count, 0);

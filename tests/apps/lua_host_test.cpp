@@ -1,6 +1,7 @@
 // Tests of the Lua script host: scripts run in-process through RunScript and
 // check themselves with assert; a failing assert ends the script with exit
 // code 1 and its message on the error stream.
+#include "support/test_runtime.h"
 #include "bureau/lua_host.h"
 
 #include <gtest/gtest.h>
@@ -20,27 +21,27 @@ namespace bureau::app {
 namespace {
 
 // LT_STORE(array, i, n): element i of the array now holds n.
-void NativeStore() {
-  host::HostReturnLogical(host::HostStoreInt(host::HostParamLong(3), 1, host::HostParamInt(2)));
+void NativeStore(host::Runtime& rt) {
+  host::HostReturnLogical(rt, host::HostStoreInt(rt, host::HostParamLong(rt, 3), 1, host::HostParamInt(rt, 2)));
 }
 // LT_SETTEXT(target, text): parameter 1 now holds the text.
-void NativeSetText() { host::HostStoreText(host::HostParamText(2), host::HostParamTextLength(2), 1); }
+void NativeSetText(host::Runtime& rt) { host::HostStoreText(rt, host::HostParamText(rt, 2), host::HostParamTextLength(rt, 2), 1); }
 // LT_INFO(v): the type bits of parameter 1.
-void NativeInfo() { host::HostReturnLong(host::HostParamInfo(1)); }
+void NativeInfo(host::Runtime& rt) { host::HostReturnLong(rt, host::HostParamInfo(rt, 1)); }
 // LT_ECHO(v): gives back a text, number, logical or date; NIL otherwise.
-void NativeEcho() {
-  const int info = host::HostParamInfo(1);
-  if (info & host::kParamText) host::HostReturnText(host::HostParamText(1), host::HostParamTextLength(1));
-  else if (info & host::kParamNumber) host::HostReturnDouble(host::HostParamDouble(1));
-  else if (info & host::kParamLogical) host::HostReturnLogical(host::HostParamLogical(1));
-  else if (info & host::kParamDate) host::HostReturnDate(host::HostParamDate(1));
+void NativeEcho(host::Runtime& rt) {
+  const int info = host::HostParamInfo(rt, 1);
+  if (info & host::kParamText) host::HostReturnText(rt, host::HostParamText(rt, 1), host::HostParamTextLength(rt, 1));
+  else if (info & host::kParamNumber) host::HostReturnDouble(rt, host::HostParamDouble(rt, 1));
+  else if (info & host::kParamLogical) host::HostReturnLogical(rt, host::HostParamLogical(rt, 1));
+  else if (info & host::kParamDate) host::HostReturnDate(rt, host::HostParamDate(rt, 1));
 }
 // LT_JULIAN(): 29 February 1500, a day only the Julian calendar has.
-void NativeJulian() { host::HostReturnDate("15000229"); }
+void NativeJulian(host::Runtime& rt) { host::HostReturnDate(rt, "15000229"); }
 // LT_ALLOC(n): takes a block of n bytes for the call; 1.
-void NativeAlloc() {
-  auto block = host::HostAllocBuffer(static_cast<std::size_t>(host::HostParamLong(1)));
-  host::HostReturnInt(1);
+void NativeAlloc(host::Runtime& rt) {
+  auto block = host::HostAllocBuffer(rt, static_cast<std::size_t>(host::HostParamLong(rt, 1)));
+  host::HostReturnInt(rt, 1);
 }
 
 const host::NativeEntry kTestNatives[] = {
@@ -56,7 +57,7 @@ struct ScriptResult {
 class LuaHost : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static const bool added = (host::AddExtraNatives(kTestNatives), true);
+    static const bool added = (testing::AddTestNatives(kTestNatives), true);
     (void)added;
   }
 
@@ -73,7 +74,7 @@ class LuaHost : public ::testing::Test {
     paths_.push_back(path);
     std::ofstream(path) << source;
     std::ostringstream err;
-    const int code = RunScript(path, args, err);
+    const int code = RunScript(bureau::testing::TestRuntime(), path, args, err);
     return {code, err.str()};
   }
 
@@ -180,7 +181,7 @@ TEST_F(LuaHost, Dates) {
 }
 
 TEST_F(LuaHost, ScreenFunctions) {
-  platform::TextScreen& screen = platform::ActiveScreen();
+  platform::TextScreen& screen = testing::TestRuntime().screen();
   screen.Clear();
   screen.Put(0, 0, 'H', 0x1e);
   screen.Put(0, 1, 0x84, 0x07);  // a code page 437 umlaut
@@ -203,7 +204,7 @@ TEST_F(LuaHost, ScreenFunctions) {
 }
 
 TEST_F(LuaHost, MemoryShortageRaisesRunTimeError) {
-  const std::size_t blocks = host::HostBlocksInUse();
+  const std::size_t blocks = host::HostBlocksInUse(bureau::testing::TestRuntime());
   ExpectPasses(R"(
     assert(LT_ALLOC(1000) == 1)
     set_memory_limit(100)
@@ -216,13 +217,13 @@ TEST_F(LuaHost, MemoryShortageRaisesRunTimeError) {
     set_memory_limit(nil)
     assert(LT_ALLOC(1000) == 1)                         -- the frame is usable again
   )");
-  EXPECT_EQ(host::HostBlocksInUse(), blocks);
+  EXPECT_EQ(host::HostBlocksInUse(bureau::testing::TestRuntime()), blocks);
   // Called from the script itself, the error names the script's line.
   const ScriptResult r = Run("set_memory_limit(0)\nLT_ALLOC(1)\n");
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find(".lua:2: LT_ALLOC: run-time error 5304"), std::string::npos) << r.err;
   // The limit ends with the script.
-  EXPECT_NE(host::HostAllocBuffer(16), nullptr);
+  EXPECT_NE(host::HostAllocBuffer(bureau::testing::TestRuntime(), 16), nullptr);
 }
 
 TEST_F(LuaHost, ArgumentsTheHostCannotTakeRaiseErrors) {
@@ -254,7 +255,7 @@ TEST_F(LuaHost, ScriptErrorReportsFileAndLineAndExitsWithOne) {
 
 TEST_F(LuaHost, UnreadableScriptFails) {
   std::ostringstream err;
-  EXPECT_NE(RunScript("/nonexistent/dir/none.lua", {}, err), 0);
+  EXPECT_NE(RunScript(bureau::testing::TestRuntime(), "/nonexistent/dir/none.lua", {}, err), 0);
   EXPECT_NE(err.str().find("cannot open /nonexistent/dir/none.lua"), std::string::npos) << err.str();
 }
 

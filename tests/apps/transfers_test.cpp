@@ -1,5 +1,6 @@
 // The caller's side of the transfers: whole documents through streams,
 // damaged and foreign input, UTF-8, and the printer code file.
+#include "support/test_runtime.h"
 #include "bureau/transfers.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ std::string Save(host::Value& lines) {
   std::ostringstream out;
   StreamSink sink(out);
   std::string error;
-  EXPECT_TRUE(SaveDocument(lines, sink, error)) << error;
+  EXPECT_TRUE(SaveDocument(bureau::testing::TestRuntime(), lines, sink, error)) << error;
   return out.str();
 }
 
@@ -57,7 +58,7 @@ TEST(Transfers, DocumentSavesAndLoadsBack) {
   std::istringstream in(file);
   StreamSource source(in);
   std::string error;
-  ASSERT_TRUE(LoadDocument(loaded, source, error)) << error;
+  ASSERT_TRUE(LoadDocument(bureau::testing::TestRuntime(), loaded, source, error)) << error;
   EXPECT_EQ(other.ctx.text_width, 70) << "the file's width is taken";
   EXPECT_EQ(other.ctx.tab_stops[0], 26);
   ASSERT_EQ(other.ctx.line_count, 500);
@@ -89,9 +90,9 @@ TEST(Transfers, BadDocumentsAreReported) {
     std::istringstream in(c.bytes);
     StreamSource source(in);
     std::string error;
-    EXPECT_FALSE(LoadDocument(into, source, error));
+    EXPECT_FALSE(LoadDocument(bureau::testing::TestRuntime(), into, source, error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(editor::TransferLine(), 1) << "no transfer is left under way";
+    EXPECT_EQ(editor::TransferLine(bureau::testing::TestRuntime()), 1) << "no transfer is left under way";
   }
 }
 
@@ -108,19 +109,19 @@ TEST(Transfers, PlainTextThroughUtf8) {
   StreamSource raw(in);
   Utf8Source source(raw);
   std::string error;
-  ASSERT_TRUE(ImportText(lines, source, error)) << error;
+  ASSERT_TRUE(ImportText(bureau::testing::TestRuntime(), lines, source, error)) << error;
   std::ostringstream out;
   StreamSink raw_sink(out);
   Utf8Sink sink(raw_sink);
-  ASSERT_TRUE(ExportText(lines, sink, error)) << error;
+  ASSERT_TRUE(ExportText(bureau::testing::TestRuntime(), lines, sink, error)) << error;
   EXPECT_EQ(out.str(), text);
 
   for (const std::string bad : {"ab\xff", "ab\xc3", "\xe2\x82\xac"}) {  // not UTF-8, cut, no such glyph
     std::istringstream bad_in(bad);
     StreamSource bad_raw(bad_in);
     Utf8Source bad_source(bad_raw);
-    EXPECT_FALSE(ImportText(lines, bad_source, error)) << bad;
-    EXPECT_EQ(editor::TransferLine(), 1);
+    EXPECT_FALSE(ImportText(bureau::testing::TestRuntime(), lines, bad_source, error)) << bad;
+    EXPECT_EQ(editor::TransferLine(bureau::testing::TestRuntime()), 1);
   }
 }
 
@@ -157,7 +158,7 @@ TEST(Transfers, PrinterCodeFile) {
   PutLine(ed.ctx, lines, 2, MakeLine("c\x04"));
   std::ostringstream out;
   StreamSink sink(out);
-  ASSERT_TRUE(PrintLines(lines, setup, 1, 2, sink, error)) << error;
+  ASSERT_TRUE(PrintLines(bureau::testing::TestRuntime(), lines, setup, 1, 2, sink, error)) << error;
   EXPECT_EQ(out.str(), std::string("\x1b@\r\n  \x1b" "Ea\x1b" "F\x1b\0xb\r\n", 17) + "  c\r\n\f");
 }
 

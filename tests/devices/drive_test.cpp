@@ -25,9 +25,9 @@ using testing::IsFalse;
 std::vector<InterruptRegisters> calls;
 int failures_left = -1;
 
-bool WatchingService(InterruptRegisters& regs) {
+bool WatchingService(platform::Machine& machine, InterruptRegisters& regs) {
   calls.push_back(regs);
-  if (failures_left < 0) return platform::DiskBiosService(regs);
+  if (failures_left < 0) return platform::DiskBiosService(machine, regs);
   if (regs.ah() != 4) return false;
   if (failures_left == 0) return false;
   --failures_left;
@@ -53,16 +53,16 @@ class Drive : public ::testing::Test {
   void SetUp() override {
     calls.clear();
     failures_left = -1;
-    old_ = platform::SetInterruptService(0x13, WatchingService);
+    old_ = platform::SetInterruptService(testing::TestRuntime().machine(), 0x13, WatchingService);
     good_ = MakeImage("drive_good.img", 1474560);
     short_ = MakeImage("drive_short.img", 511);
-    platform::SetDrivePath(0, good_);
-    platform::SetDrivePath(1, "/nonexistent/drive_b.img");
+    platform::SetDrivePath(testing::TestRuntime().machine(), 0, good_);
+    platform::SetDrivePath(testing::TestRuntime().machine(), 1, "/nonexistent/drive_b.img");
   }
   void TearDown() override {
-    platform::SetInterruptService(0x13, old_);
-    platform::SetDrivePath(0, std::nullopt);
-    platform::SetDrivePath(1, std::nullopt);
+    platform::SetInterruptService(testing::TestRuntime().machine(), 0x13, old_);
+    platform::SetDrivePath(testing::TestRuntime().machine(), 0, std::nullopt);
+    platform::SetDrivePath(testing::TestRuntime().machine(), 1, std::nullopt);
     std::remove(good_.c_str());
     std::remove(short_.c_str());
   }
@@ -71,7 +71,7 @@ class Drive : public ::testing::Test {
 };
 
 TEST_F(Drive, ReadableImageIsReadyAfterOneVerification) {
-  EXPECT_TRUE(DriveReady(0));
+  EXPECT_TRUE(DriveReady(testing::TestRuntime().machine(), 0));
   EXPECT_EQ(Trace(), "V");
   const InterruptRegisters& v = calls[0];
   EXPECT_EQ(v.ax, 0x0401);  // verify one sector
@@ -85,14 +85,14 @@ TEST_F(Drive, UnreadableDiskFailsAfterFiveVerificationsAndFiveResets) {
                                   ::testing::TempDir()}) {
     SCOPED_TRACE(path);
     calls.clear();
-    platform::SetDrivePath(0, path);
-    EXPECT_FALSE(DriveReady(0));
+    platform::SetDrivePath(testing::TestRuntime().machine(), 0, path);
+    EXPECT_FALSE(DriveReady(testing::TestRuntime().machine(), 0));
     EXPECT_EQ(Trace(), "VRVRVRVRVR");
     for (const InterruptRegisters& r : calls) EXPECT_EQ(r.dx, 0x0000);
   }
   calls.clear();
-  platform::SetDrivePath(0, one_sector);  // exactly one sector is enough
-  EXPECT_TRUE(DriveReady(0));
+  platform::SetDrivePath(testing::TestRuntime().machine(), 0, one_sector);  // exactly one sector is enough
+  EXPECT_TRUE(DriveReady(testing::TestRuntime().machine(), 0));
   std::remove(one_sector.c_str());
 }
 
@@ -109,7 +109,7 @@ TEST_F(Drive, SuccessEndsTheRetriesAtOnce) {
     SCOPED_TRACE(c.failures);
     calls.clear();
     failures_left = c.failures;
-    EXPECT_EQ(DriveReady(1), c.ready);
+    EXPECT_EQ(DriveReady(testing::TestRuntime().machine(), 1), c.ready);
     EXPECT_EQ(Trace(), c.trace);
   }
 }

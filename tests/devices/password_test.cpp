@@ -61,15 +61,15 @@ TEST(XorText, KeyBytesAreTakenInTurn) {
 TEST(XorText, WrongParametersAndShortMemory) {
   EXPECT_TRUE(testing::IsFalse(CallFn("XORTEXT", {"text"})));
   EXPECT_TRUE(testing::IsFalse(CallFn("XORTEXT", {"text", 5})));
-  host::HostSetMemoryLimit(0);
+  host::HostSetMemoryLimit(testing::TestRuntime(), 0);
   try {
     CallFn("XORTEXT", {"text", "key"});
     ADD_FAILURE() << "no memory error";
   } catch (const host::HostRuntimeError& e) {
     EXPECT_EQ(e.code(), host::kErrorMemory);
   }
-  host::HostSetMemoryLimit(std::nullopt);
-  EXPECT_EQ(host::HostBlocksInUse(), 0u);
+  host::HostSetMemoryLimit(testing::TestRuntime(), std::nullopt);
+  EXPECT_EQ(host::HostBlocksInUse(testing::TestRuntime()), 0u);
 }
 
 }  // namespace

@@ -29,13 +29,13 @@ class SerialPort : public ::testing::Test {
   void SetUp() override {
     char name[256] = {};
     ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
-    platform::SetSerialDevicePath(0, name);
-    platform::SetSerialTimeout(100ms);
+    platform::SetSerialDevicePath(testing::TestRuntime().machine(), 0, name);
+    platform::SetSerialTimeout(testing::TestRuntime().machine(), 100ms);
   }
   void TearDown() override {
-    platform::CloseSerialPorts();
-    platform::SetSerialDevicePath(0, std::nullopt);
-    platform::SetSerialTimeout(std::nullopt);
+    platform::CloseSerialPorts(testing::TestRuntime().machine());
+    platform::SetSerialDevicePath(testing::TestRuntime().machine(), 0, std::nullopt);
+    platform::SetSerialTimeout(testing::TestRuntime().machine(), std::nullopt);
     close(master_);
     close(slave_);
   }
@@ -108,21 +108,21 @@ TEST_F(SerialPort, WorksWithoutInitialisation) {
 }
 
 TEST_F(SerialPort, MissingPortReportsTimeOut) {
-  platform::SetSerialDevicePath(1, "/nonexistent/ttyS1");
+  platform::SetSerialDevicePath(testing::TestRuntime().machine(), 1, "/nonexistent/ttyS1");
   EXPECT_EQ(AsInt(CallFn("ASYINIT", {1, 227})), -32768);  // AH 80h as a 16-bit word
   EXPECT_EQ(AsInt(CallFn("ASYSTAT", {1})), -32768);
   EXPECT_EQ(AsInt(CallFn("ASYSET", {1, 'A'})), 128);
   EXPECT_EQ(AsInt(CallFn("ASYGET", {1})), -1);
   EXPECT_TRUE(IsFalse(CallFn("ASYINRDY", {1})));
   EXPECT_TRUE(IsFalse(CallFn("ASYOUTRDY", {1})));
-  platform::SetSerialDevicePath(1, std::nullopt);
+  platform::SetSerialDevicePath(testing::TestRuntime().machine(), 1, std::nullopt);
 }
 
 // A serial service that records the registers it is given and answers with
 // a fixed AX.
 std::vector<InterruptRegisters> recorded;
 std::uint16_t answer_ax = 0;
-bool RecordingService(InterruptRegisters& regs) {
+bool RecordingService(platform::Machine&, InterruptRegisters& regs) {
   recorded.push_back(regs);
   regs.ax = answer_ax;
   return false;
@@ -133,9 +133,9 @@ class SerialRegisters : public ::testing::Test {
   void SetUp() override {
     recorded.clear();
     answer_ax = 0;
-    old_ = platform::SetInterruptService(0x14, RecordingService);
+    old_ = platform::SetInterruptService(testing::TestRuntime().machine(), 0x14, RecordingService);
   }
-  void TearDown() override { platform::SetInterruptService(0x14, old_); }
+  void TearDown() override { platform::SetInterruptService(testing::TestRuntime().machine(), 0x14, old_); }
   platform::InterruptService old_ = nullptr;
 };
 

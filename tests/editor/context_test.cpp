@@ -54,22 +54,22 @@ TEST_F(ContextTest, DisplayCharactersVisibleOnlyForOne) {
 
 TEST_F(ContextTest, InitWithoutMemoryCreatesNothing) {
   host::Value d = testing::MakeDocument({"abc\x04"}, 20, 5);
-  host::HostSetMemoryLimit(host::HostMemoryInUse() + 16);
+  host::HostSetMemoryLimit(testing::TestRuntime(), host::HostMemoryInUse(testing::TestRuntime()) + 16);
   EXPECT_EQ(AsInt(CallFn("C_INIT", {d, 0, 0, 5, 19, 5, 20, 0})), 0);
-  host::HostSetMemoryLimit(std::nullopt);
-  EXPECT_EQ(CurrentEditor(), nullptr);
+  host::HostSetMemoryLimit(testing::TestRuntime(), std::nullopt);
+  EXPECT_EQ(CurrentEditor(testing::TestRuntime()), nullptr);
   EXPECT_EQ(LineText(d, 1), "abc\x04");
 }
 
 TEST_F(ContextTest, CloseFreesTheContextAndASecondInitReplacesIt) {
-  const std::size_t blocks = host::HostBlocksInUse();
+  const std::size_t blocks = host::HostBlocksInUse(testing::TestRuntime());
   OpenDocument({});
-  EXPECT_EQ(host::HostBlocksInUse(), blocks + 1);
+  EXPECT_EQ(host::HostBlocksInUse(testing::TestRuntime()), blocks + 1);
   OpenDocument({});  // no C_CLOSE in between: the old context is released
-  EXPECT_EQ(host::HostBlocksInUse(), blocks + 1);
+  EXPECT_EQ(host::HostBlocksInUse(testing::TestRuntime()), blocks + 1);
   CallFn("C_CLOSE");
-  EXPECT_EQ(host::HostBlocksInUse(), blocks);
-  EXPECT_EQ(CurrentEditor(), nullptr);
+  EXPECT_EQ(host::HostBlocksInUse(testing::TestRuntime()), blocks);
+  EXPECT_EQ(CurrentEditor(testing::TestRuntime()), nullptr);
 }
 
 TEST_F(ContextTest, FunctionsWithoutContextDoNothingOrAnswerMinusOne) {

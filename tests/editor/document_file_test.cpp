@@ -64,7 +64,7 @@ TEST(DocumentFile, NewDocumentSavesAsHeaderAndOneRecord) {
   host::Value untouched = host::Value::Text("keep");
   EXPECT_EQ(AsInt(CallFn("C_SAVE_CW", {lines, Arg::Ref(untouched), 4096})), 0);
   EXPECT_EQ(untouched.text(), "keep");
-  EXPECT_EQ(TransferLine(), 1);
+  EXPECT_EQ(TransferLine(bureau::testing::TestRuntime()), 1);
 }
 
 TEST(DocumentFile, RecordsHoldRunsAndMaskOnlyOutsideTheCharacters) {
@@ -98,13 +98,13 @@ TEST(DocumentFile, RecordsHoldRunsAndMaskOnlyOutsideTheCharacters) {
   OwnedEditor ed(60, 5);
   VectorLines lines(ed.ctx, 5);
   Bytes rec = Record(wide);
-  EXPECT_EQ(LoadRecords(ed.ctx, lines, rec), 0);
+  EXPECT_EQ(LoadRecords(bureau::testing::TestRuntime(), ed.ctx, lines, rec), 0);
   const LineBuffer& got = lines.lines[1];
   EXPECT_EQ(got.display_len(), 26);
   EXPECT_EQ(got.cell(1), (TextCell{26, 26}));
   EXPECT_EQ(got.cell(2), (TextCell{255, 26}));
   rec = Record(run26);
-  EXPECT_EQ(LoadRecords(ed.ctx, lines, rec), 0);
+  EXPECT_EQ(LoadRecords(bureau::testing::TestRuntime(), ed.ctx, lines, rec), 0);
   EXPECT_EQ(Meaning(lines.lines[2]), Meaning(run26));
 }
 
@@ -145,16 +145,16 @@ TEST(DocumentFile, ChunkEndingInsideARecordLeavesItForTheNextChunk) {
   file.insert(file.end(), second.begin(), second.end());
   for (std::size_t cut = 0; cut <= file.size(); ++cut) {
     SCOPED_TRACE(cut);
-    SetTransferLine(1);
+    SetTransferLine(bureau::testing::TestRuntime(), 1);
     Bytes chunk(file.begin(), file.begin() + static_cast<long>(cut));
-    const int r = LoadRecords(ed.ctx, lines, chunk);
+    const int r = LoadRecords(bureau::testing::TestRuntime(), ed.ctx, lines, chunk);
     const std::size_t first_size = file.size() - second.size();
     const std::size_t expect = cut < first_size ? cut : cut == file.size() ? 0 : cut - first_size;
     ASSERT_EQ(r, static_cast<int>(expect));
     Bytes rest(chunk.end() - r, chunk.end());
     rest.insert(rest.end(), file.begin() + static_cast<long>(cut), file.end());
-    EXPECT_EQ(LoadRecords(ed.ctx, lines, rest), 0);
-    EXPECT_EQ(TransferLine(), 3);
+    EXPECT_EQ(LoadRecords(bureau::testing::TestRuntime(), ed.ctx, lines, rest), 0);
+    EXPECT_EQ(TransferLine(bureau::testing::TestRuntime()), 3);
     EXPECT_EQ(Meaning(lines.lines[1]), Meaning(MakeLine("one ", {0, 1, 1, 0})));
   }
 }
@@ -169,11 +169,11 @@ TEST(DocumentFile, LoadStopsBeyondLineCapacity) {
   }
   const std::string three(file.begin(), file.begin() + 3 * 11);
   EXPECT_EQ(AsInt(CallFn("C_LOAD_CW", {lines, three, 33})), 0);
-  EXPECT_EQ(TransferLine(), 4);
-  SetTransferLine(1);
+  EXPECT_EQ(TransferLine(bureau::testing::TestRuntime()), 4);
+  SetTransferLine(bureau::testing::TestRuntime(), 1);
   const std::string four(file.begin(), file.end());
   EXPECT_EQ(AsInt(CallFn("C_LOAD_CW", {lines, four, 44})), -1);
-  EXPECT_EQ(TransferLine(), 1);
+  EXPECT_EQ(TransferLine(bureau::testing::TestRuntime()), 1);
   EXPECT_EQ(ed.ctx.line_count, 1);
   EXPECT_EQ(testing::GetLine(lines, 3).ch(1), 'x');
 }
@@ -196,7 +196,7 @@ TEST(DocumentFile, LoadKeepsSavedAlignmentAndFinishes) {
   EXPECT_EQ(ed.ctx.cursor_line, 1);
   EXPECT_EQ(ed.ctx.top_line, 1);
   EXPECT_EQ(ed.ctx.redraw_to, 20);
-  EXPECT_EQ(TransferLine(), 1);
+  EXPECT_EQ(TransferLine(bureau::testing::TestRuntime()), 1);
 }
 
 TEST(DocumentFile, LengthBeyondTheTextIsCut) {
@@ -206,7 +206,7 @@ TEST(DocumentFile, LengthBeyondTheTextIsCut) {
   const std::string text(rec.begin(), rec.end() - 1);  // one byte short
   EXPECT_EQ(AsInt(CallFn("C_LOAD_CW", {lines, text, 4000})), static_cast<int>(text.size()));
   EXPECT_EQ(AsInt(CallFn("C_LOAD_CW", {lines, text, -5})), 0);
-  EXPECT_EQ(TransferLine(), 1);
+  EXPECT_EQ(TransferLine(bureau::testing::TestRuntime()), 1);
 }
 
 TEST(DocumentFile, DamagedRecordsStayInsideRecordAndLine) {
@@ -225,9 +225,9 @@ TEST(DocumentFile, DamagedRecordsStayInsideRecordAndLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     VectorLines lines(ed.ctx, 5);
-    SetTransferLine(1);
+    SetTransferLine(bureau::testing::TestRuntime(), 1);
     Bytes rec = c.record;
-    EXPECT_EQ(LoadRecords(ed.ctx, lines, rec), 0);
+    EXPECT_EQ(LoadRecords(bureau::testing::TestRuntime(), ed.ctx, lines, rec), 0);
     ASSERT_EQ(lines.lines[1].cell_count(), c.cells);
     for (int k = 1; k <= c.cells; ++k) EXPECT_EQ(lines.lines[1].attr(k), c.attrs[k - 1]);
   }
@@ -237,8 +237,8 @@ TEST(DocumentFile, DamagedRecordsStayInsideRecordAndLine) {
   big.push_back(40);
   big.push_back(2);
   VectorLines lines(ed.ctx, 5);
-  SetTransferLine(1);
-  EXPECT_EQ(LoadRecords(ed.ctx, lines, big), 0);
+  SetTransferLine(bureau::testing::TestRuntime(), 1);
+  EXPECT_EQ(LoadRecords(bureau::testing::TestRuntime(), ed.ctx, lines, big), 0);
   EXPECT_EQ(lines.lines[1].cell_count(), 11);
   EXPECT_EQ(lines.lines[1].cell(11), (TextCell{'k', 2}));
 
@@ -247,14 +247,14 @@ TEST(DocumentFile, DamagedRecordsStayInsideRecordAndLine) {
   for (int round = 0; round < 300; ++round) {
     Bytes junk(std::uniform_int_distribution<int>(0, 900)(rng));
     for (auto& b : junk) b = static_cast<std::uint8_t>(rng());
-    SetTransferLine(1);
+    SetTransferLine(bureau::testing::TestRuntime(), 1);
     VectorLines any(ed.ctx, 5);
-    const int r = LoadRecords(ed.ctx, any, junk);
+    const int r = LoadRecords(bureau::testing::TestRuntime(), ed.ctx, any, junk);
     ASSERT_GE(r, -1);
     ASSERT_LE(r, static_cast<int>(junk.size()));
     for (const LineBuffer& l : any.lines) ASSERT_LE(l.cell_count(), 11);
   }
-  SetTransferLine(1);
+  SetTransferLine(bureau::testing::TestRuntime(), 1);
 }
 
 // Saves the whole document with the given limit; the pieces back to back.
@@ -263,7 +263,7 @@ Bytes SaveAll(const EditorContext& ctx, LineStore& lines, int limit) {
   SaveHeader(ctx, std::span<std::uint8_t, kHeaderBytes>(file.data(), kHeaderBytes));
   Bytes buffer(kTransferBufferBytes);
   for (int guard = 0; guard < 10000; ++guard) {
-    const int n = SaveRecords(ctx, lines, buffer, limit);
+    const int n = SaveRecords(bureau::testing::TestRuntime(), ctx, lines, buffer, limit);
     if (n == 0) return file;
     EXPECT_TRUE(limit == 0 || n <= std::max(limit, static_cast<int>(kMaxRecordBytes))) << n << " " << limit;
     file.insert(file.end(), buffer.begin(), buffer.begin() + n);
@@ -284,7 +284,7 @@ void LoadAll(EditorContext& ctx, LineStore& lines, const Bytes& file, std::size_
     const std::size_t take = std::min(want - std::min(want, chunk.size()), file.size() - next);
     chunk.insert(chunk.end(), file.begin() + static_cast<long>(next), file.begin() + static_cast<long>(next + take));
     next += take;
-    const int r = LoadRecords(ctx, lines, chunk);
+    const int r = LoadRecords(bureau::testing::TestRuntime(), ctx, lines, chunk);
     ASSERT_GE(r, 0);
     if (next == file.size()) {
       ASSERT_EQ(r, 0) << "bytes left over at the end";
@@ -292,7 +292,7 @@ void LoadAll(EditorContext& ctx, LineStore& lines, const Bytes& file, std::size_
     chunk.erase(chunk.begin(), chunk.end() - r);
     want = kTransferBufferBytes;
   }
-  FinishLoad(ctx);
+  FinishLoad(bureau::testing::TestRuntime(), ctx);
 }
 
 TEST(DocumentFile, RandomDocumentsRoundTripThroughEverySplitAndLimit) {
@@ -322,7 +322,7 @@ TEST(DocumentFile, RandomDocumentsRoundTripThroughEverySplitAndLimit) {
       ASSERT_EQ(loaded.ctx.line_count, count);
       EXPECT_EQ(loaded.ctx.tab_stops, ed.ctx.tab_stops);
       for (int i = 1; i <= count; ++i) ASSERT_EQ(Meaning(target.lines[i]), Meaning(source.lines[i])) << i;
-      SetCurrentEditor(&ed.ctx);
+      Editor(bureau::testing::TestRuntime()).context = &ed.ctx;
     }
   }
 }

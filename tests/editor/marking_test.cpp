@@ -297,7 +297,7 @@ TEST_F(Marking, RedrawRangeCoversChangedHighlightWithinTheWindow) {
 std::string ColourPicture(int row, int count) {
   std::string s;
   for (int col = 0; col < count; ++col) {
-    const std::uint8_t colour = platform::ActiveScreen().ColourAt(row, col);
+    const std::uint8_t colour = testing::TestRuntime().screen().ColourAt(row, col);
     s += colour == 113 ? 'M' : colour == 7 ? '.' : '?';
   }
   return s;

@@ -37,14 +37,14 @@ std::vector<std::string> ImportAll(EditorContext& ctx, VectorLines& lines, const
     const std::size_t take = std::min(kTransferBufferBytes - chunk.size(), text.size() - next);
     chunk.append(text, next, take);
     next += take;
-    const int r = LoadText(ctx, lines, {reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()});
+    const int r = LoadText(bureau::testing::TestRuntime(), ctx, lines, {reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()});
     EXPECT_GE(r, 0);
     if (r < 0) return {};
     const bool last = chunk.size() < kTransferBufferBytes;
     chunk.erase(0, chunk.size() - static_cast<std::size_t>(r));
     if (last) break;
   }
-  FinishLoad(ctx);
+  FinishLoad(bureau::testing::TestRuntime(), ctx);
   std::vector<std::string> out;
   for (int i = 1; i <= ctx.line_count; ++i) out.push_back(Chars(lines.lines[i]));
   return out;
@@ -54,9 +54,9 @@ std::string ExportAll(const EditorContext& ctx, LineStore& lines, int limit = 0)
   std::string out;
   std::vector<std::uint8_t> buffer(kTransferBufferBytes);
   for (int guard = 0; guard < 100000; ++guard) {
-    const int n = SaveText(ctx, lines, buffer, limit);
+    const int n = SaveText(bureau::testing::TestRuntime(), ctx, lines, buffer, limit);
     if (n == 0) {
-      EXPECT_EQ(TransferLine(), 1);
+      EXPECT_EQ(TransferLine(bureau::testing::TestRuntime()), 1);
       return out;
     }
     out.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(n));
@@ -120,7 +120,7 @@ TEST(PlainText, NativesImportAndExport) {
   host::Value untouched = host::Value::Text("keep");
   EXPECT_EQ(AsInt(CallFn("C_SAVE_ASC", {lines, Arg::Ref(untouched), 0})), 0);
   EXPECT_EQ(untouched.text(), "keep");
-  EXPECT_EQ(TransferLine(), 1);
+  EXPECT_EQ(TransferLine(bureau::testing::TestRuntime()), 1);
 }
 
 TEST(PlainText, EveryZeroEndsTheExport) {
@@ -133,22 +133,22 @@ TEST(PlainText, EveryZeroEndsTheExport) {
   lines.lines[2] = MakeLine("abcdefghi\r");
   lines.lines[3] = MakeLine("\x04");
   std::vector<std::uint8_t> buffer(kTransferBufferBytes);
-  EXPECT_EQ(SaveText(ed.ctx, lines, buffer, 22), 11);
-  EXPECT_EQ(SaveText(ed.ctx, lines, buffer, 22), 11);
-  EXPECT_EQ(TransferLine(), 3);
-  EXPECT_EQ(SaveText(ed.ctx, lines, buffer, 22), 0);
-  EXPECT_EQ(TransferLine(), 1);
+  EXPECT_EQ(SaveText(bureau::testing::TestRuntime(), ed.ctx, lines, buffer, 22), 11);
+  EXPECT_EQ(SaveText(bureau::testing::TestRuntime(), ed.ctx, lines, buffer, 22), 11);
+  EXPECT_EQ(TransferLine(bureau::testing::TestRuntime()), 3);
+  EXPECT_EQ(SaveText(bureau::testing::TestRuntime(), ed.ctx, lines, buffer, 22), 0);
+  EXPECT_EQ(TransferLine(bureau::testing::TestRuntime()), 1);
   // The empty document.
   ed.ctx.line_count = 1;
   lines.lines[1] = MakeLine("\x04");
-  EXPECT_EQ(SaveText(ed.ctx, lines, buffer, 0), 0);
-  EXPECT_EQ(TransferLine(), 1);
+  EXPECT_EQ(SaveText(bureau::testing::TestRuntime(), ed.ctx, lines, buffer, 0), 0);
+  EXPECT_EQ(TransferLine(bureau::testing::TestRuntime()), 1);
   // A damaged last line without its end-of-text mark loses nothing.
   lines.lines[1] = MakeLine("");
-  EXPECT_EQ(SaveText(ed.ctx, lines, buffer, 0), 0);
+  EXPECT_EQ(SaveText(bureau::testing::TestRuntime(), ed.ctx, lines, buffer, 0), 0);
   lines.lines[1] = MakeLine("ab");
-  EXPECT_EQ(SaveText(ed.ctx, lines, buffer, 0), 2);
-  SetTransferLine(1);
+  EXPECT_EQ(SaveText(bureau::testing::TestRuntime(), ed.ctx, lines, buffer, 0), 2);
+  SetTransferLine(bureau::testing::TestRuntime(), 1);
 }
 
 TEST(PlainText, LimitsAndTheBufferBoundEveryCall) {
@@ -168,7 +168,7 @@ TEST(PlainText, FullChunkLeavesItsUnfinishedLine) {
   std::string text;
   while (text.size() < 5000) text += "word ";
   const std::string chunk = text.substr(0, 4096);
-  const int r = LoadText(ed.ctx, lines, {reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()});
+  const int r = LoadText(bureau::testing::TestRuntime(), ed.ctx, lines, {reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()});
   EXPECT_GT(r, 0);
   EXPECT_LE(r, 20);
   // A CR in the last byte of a full chunk waits for its LF: a line starts
@@ -177,7 +177,7 @@ TEST(PlainText, FullChunkLeavesItsUnfinishedLine) {
   for (int i = 0; i < 370; ++i) crlf += "xxxxxxxxx\r\n";
   crlf += "xxxx\r\n" + std::string(19, 'y') + "\r\nnext";
   ASSERT_EQ(crlf[4095], '\r');
-  SetTransferLine(1);
+  SetTransferLine(bureau::testing::TestRuntime(), 1);
   const std::vector<std::string> got = ImportAll(ed.ctx, lines, crlf);
   ASSERT_GE(got.size(), 2u);
   EXPECT_EQ(got[got.size() - 2], std::string(19, 'y') + "\r");
@@ -188,9 +188,9 @@ TEST(PlainText, ImportStopsBeyondLineCapacity) {
   OwnedEditor ed(60, 2);
   host::Value lines = testing::BlankLineArray(ed.ctx, 3);
   EXPECT_EQ(AsInt(CallFn("C_LOAD_ASC", {lines, std::string("a\r\nb"), 4})), 0);
-  SetTransferLine(1);
+  SetTransferLine(bureau::testing::TestRuntime(), 1);
   EXPECT_EQ(AsInt(CallFn("C_LOAD_ASC", {lines, std::string("a\r\nb\r\n"), 6})), -1);
-  EXPECT_EQ(TransferLine(), 1);
+  EXPECT_EQ(TransferLine(bureau::testing::TestRuntime()), 1);
   EXPECT_EQ(ed.ctx.line_count, 1);
 }
 

@@ -107,24 +107,24 @@ TEST(CellColour, FirstMatchingTestWins) {
 }
 
 TEST(VideoBase, ChosenByTheVideoMode) {
-  platform::SetVideoMode(platform::kVideoModeMonoText);
+  platform::SetVideoMode(testing::TestRuntime().machine(), platform::kVideoModeMonoText);
   CallFn("C_SCREEN");
-  EXPECT_EQ(VideoSegment(), kVideoSegmentMono);
-  platform::SetVideoMode(platform::kVideoModeColourText);
+  EXPECT_EQ(VideoSegment(testing::TestRuntime()), kVideoSegmentMono);
+  platform::SetVideoMode(testing::TestRuntime().machine(), platform::kVideoModeColourText);
   CallFn("C_SCREEN");
-  EXPECT_EQ(VideoSegment(), kVideoSegmentColour);
+  EXPECT_EQ(VideoSegment(testing::TestRuntime()), kVideoSegmentColour);
   // The BIOS answers function 0Fh with the mode and 80 columns.
   platform::InterruptRegisters regs;
   regs.ax = 0x0F00;
-  EXPECT_EQ(platform::CallInterrupt(0x10, regs), 0);
+  EXPECT_EQ(platform::CallInterrupt(testing::TestRuntime().machine(), 0x10, regs), 0);
   EXPECT_EQ(regs.ax, 0x5003);
   // Without a video service the colour base stays.
-  platform::SetVideoMode(platform::kVideoModeMonoText);
-  const auto old = platform::SetInterruptService(0x10, nullptr);
+  platform::SetVideoMode(testing::TestRuntime().machine(), platform::kVideoModeMonoText);
+  const auto old = platform::SetInterruptService(testing::TestRuntime().machine(), 0x10, nullptr);
   CallFn("C_SCREEN");
-  EXPECT_EQ(VideoSegment(), kVideoSegmentColour);
-  platform::SetInterruptService(0x10, old);
-  platform::SetVideoMode(platform::kVideoModeColourText);
+  EXPECT_EQ(VideoSegment(testing::TestRuntime()), kVideoSegmentColour);
+  platform::SetInterruptService(testing::TestRuntime().machine(), 0x10, old);
+  platform::SetVideoMode(testing::TestRuntime().machine(), platform::kVideoModeColourText);
 }
 
 TEST(RedrawRange, StopsAtTheHighestLineNumber) {
@@ -239,8 +239,8 @@ TEST_F(DrawTest, CursorStepRedrawsOnlyTheOldAndTheNewRow) {
   OpenDocument({"aaa\r", "bbb\r", "ccc\r", "ddd\x04"}, {.bottom = 3});
   ctx().redraw_to = 4;
   CallFn("C_SHOW_TEX", {doc});
-  for (int row : {0, 2, 3}) platform::ActiveScreen().Put(row, 2, '!', 9);
-  platform::ActiveScreen().Put(1, 2, '!', 9);
+  for (int row : {0, 2, 3}) testing::TestRuntime().screen().Put(row, 2, '!', 9);
+  testing::TestRuntime().screen().Put(1, 2, '!', 9);
   CallFn("C_HIDE_CUR", {doc});
   CallFn("C_MOVE_CUR", {doc, 8});
   CallFn("C_CHECK_CU");

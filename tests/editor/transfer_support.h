@@ -37,10 +37,10 @@ class OwnedEditor {
     ctx.show_return = 251;
     ctx.show_tab = 26;
     ctx.show_end = 4;
-    SetCurrentEditor(&ctx);
-    SetTransferLine(1);
+    Editor(bureau::testing::TestRuntime()).context = &ctx;
+    SetTransferLine(bureau::testing::TestRuntime(), 1);
   }
-  ~OwnedEditor() { SetCurrentEditor(nullptr); }
+  ~OwnedEditor() { Editor(bureau::testing::TestRuntime()).context = nullptr; }
   EditorContext ctx;
 };
 

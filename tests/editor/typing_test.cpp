@@ -119,7 +119,7 @@ TEST_F(TypingTest, WithoutAContextNothingHappens) {
 // document, the cursor taken to the start of the line and six cells right,
 // the window drawn.
 TEST_F(TypingTest, TypedSentenceIsDrawnInTheWindow) {
-  platform::SetVideoMode(platform::kVideoModeColourText);
+  platform::SetVideoMode(testing::TestRuntime().machine(), platform::kVideoModeColourText);
   CallFn("C_SCREEN");
   OpenDocument({}, {.top = 2, .left = 5, .bottom = 6, .right = 64, .capacity = 20, .width = 60, .visible = 1});
   const std::string sentence = "Hallo Welt, hier schreibt der Editor.";

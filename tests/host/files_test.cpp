@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/test_runtime.h"
 #include "host/host.h"
 
 namespace bureau::host {
@@ -26,36 +27,36 @@ class HostFiles : public ::testing::Test {
 
 TEST_F(HostFiles, CreateWriteSeekReadRoundTrip) {
   const std::string path = PathOf("a.bin");
-  const int h = HostFileCreate(path.c_str(), 0);
+  const int h = HostFileCreate(testing::TestRuntime(), path.c_str(), 0);
   ASSERT_GE(h, 0);
-  EXPECT_EQ(HostFileError(), 0);
-  EXPECT_EQ(HostFileWrite(h, "hello\0world", 11), 11u);
-  EXPECT_EQ(HostFileSeek(h, 0, 2), 11);
-  EXPECT_EQ(HostFileSeek(h, 6, 0), 6);
+  EXPECT_EQ(HostFileError(testing::TestRuntime()), 0);
+  EXPECT_EQ(HostFileWrite(testing::TestRuntime(), h, "hello\0world", 11), 11u);
+  EXPECT_EQ(HostFileSeek(testing::TestRuntime(), h, 0, 2), 11);
+  EXPECT_EQ(HostFileSeek(testing::TestRuntime(), h, 6, 0), 6);
   char buf[16] = {};
-  EXPECT_EQ(HostFileRead(h, buf, sizeof buf), 5u);  // short read at the end is no failure
+  EXPECT_EQ(HostFileRead(testing::TestRuntime(), h, buf, sizeof buf), 5u);  // short read at the end is no failure
   EXPECT_EQ(std::string(buf, 5), "world");
-  EXPECT_EQ(HostFileError(), 0);
-  EXPECT_EQ(HostFileClose(h), 1);
+  EXPECT_EQ(HostFileError(testing::TestRuntime()), 0);
+  EXPECT_EQ(HostFileClose(testing::TestRuntime(), h), 1);
 
-  const int r = HostFileOpen(path.c_str(), kOpenRead);
+  const int r = HostFileOpen(testing::TestRuntime(), path.c_str(), kOpenRead);
   ASSERT_GE(r, 0);
-  EXPECT_EQ(HostFileWrite(r, "x", 1), 0u);  // opened for reading only
-  EXPECT_NE(HostFileError(), 0);
-  EXPECT_EQ(HostFileClose(r), 1);
+  EXPECT_EQ(HostFileWrite(testing::TestRuntime(), r, "x", 1), 0u);  // opened for reading only
+  EXPECT_NE(HostFileError(testing::TestRuntime()), 0);
+  EXPECT_EQ(HostFileClose(testing::TestRuntime(), r), 1);
 }
 
 TEST_F(HostFiles, FailuresGiveMinusOneOrZeroAndSetTheError) {
-  EXPECT_EQ(HostFileOpen(PathOf("missing").c_str(), kOpenRead), -1);
-  EXPECT_EQ(HostFileError(), ENOENT);
-  EXPECT_EQ(HostFileCreate(PathOf("no/such/dir/f").c_str(), 0), -1);
-  EXPECT_EQ(HostFileError(), ENOENT);
-  EXPECT_EQ(HostFileOpen(nullptr, kOpenRead), -1);
+  EXPECT_EQ(HostFileOpen(testing::TestRuntime(), PathOf("missing").c_str(), kOpenRead), -1);
+  EXPECT_EQ(HostFileError(testing::TestRuntime()), ENOENT);
+  EXPECT_EQ(HostFileCreate(testing::TestRuntime(), PathOf("no/such/dir/f").c_str(), 0), -1);
+  EXPECT_EQ(HostFileError(testing::TestRuntime()), ENOENT);
+  EXPECT_EQ(HostFileOpen(testing::TestRuntime(), nullptr, kOpenRead), -1);
   char c;
-  EXPECT_EQ(HostFileRead(-1, &c, 1), 0u);
-  EXPECT_EQ(HostFileError(), EBADF);
-  EXPECT_EQ(HostFileSeek(-1, 0, 0), 0);
-  EXPECT_EQ(HostFileClose(-1), 0);
+  EXPECT_EQ(HostFileRead(testing::TestRuntime(), -1, &c, 1), 0u);
+  EXPECT_EQ(HostFileError(testing::TestRuntime()), EBADF);
+  EXPECT_EQ(HostFileSeek(testing::TestRuntime(), -1, 0, 0), 0);
+  EXPECT_EQ(HostFileClose(testing::TestRuntime(), -1), 0);
 }
 
 }  // namespace

@@ -7,41 +7,41 @@
 namespace bureau::host {
 namespace {
 
-// Takes two buffers of HostParamInt(1) bytes each; the second may fail.
-void TestTwoBuffers() {
-  const auto size = static_cast<std::size_t>(HostParamLong(1));
-  HostBuffer first = HostAllocBuffer(size);
-  HostBuffer second = HostAllocBuffer(size);
+// Takes two buffers of HostParamInt(rt, 1) bytes each; the second may fail.
+void TestTwoBuffers(host::Runtime& rt) {
+  const auto size = static_cast<std::size_t>(HostParamLong(rt, 1));
+  HostBuffer first = HostAllocBuffer(rt, size);
+  HostBuffer second = HostAllocBuffer(rt, size);
   first[0] = second[0] = 1;
-  HostReturnLogical(1);
+  HostReturnLogical(rt, 1);
 }
 
 const NativeEntry kMemoryNatives[] = {{"T_TWOBUF", TestTwoBuffers}};
 
 class HostMemory : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { AddExtraNatives(kMemoryNatives); }
-  void TearDown() override { HostSetMemoryLimit(std::nullopt); }
+  static void SetUpTestSuite() { testing::AddTestNatives(kMemoryNatives); }
+  void TearDown() override { HostSetMemoryLimit(testing::TestRuntime(), std::nullopt); }
 };
 
 TEST_F(HostMemory, LimitRefusesBlocksThatWouldPassIt) {
-  HostSetMemoryLimit(100);
-  void* a = HostAlloc(60);
+  HostSetMemoryLimit(testing::TestRuntime(), 100);
+  void* a = HostAlloc(testing::TestRuntime(), 60);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(HostAlloc(41), nullptr);
-  void* b = HostAlloc(40);
+  EXPECT_EQ(HostAlloc(testing::TestRuntime(), 41), nullptr);
+  void* b = HostAlloc(testing::TestRuntime(), 40);
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(HostMemoryInUse(), 100u);
+  EXPECT_EQ(HostMemoryInUse(testing::TestRuntime()), 100u);
   HostFree(a);
   HostFree(b);
   HostFree(nullptr);
-  EXPECT_EQ(HostMemoryInUse(), 0u);
-  EXPECT_EQ(HostAlloc(static_cast<std::size_t>(-1)), nullptr);  // never wraps around the limit
+  EXPECT_EQ(HostMemoryInUse(testing::TestRuntime()), 0u);
+  EXPECT_EQ(HostAlloc(testing::TestRuntime(), static_cast<std::size_t>(-1)), nullptr);  // never wraps around the limit
 }
 
 TEST_F(HostMemory, AllocOrFailEndsTheCallWith5304AndLeaksNothing) {
-  const std::size_t blocks_before = HostBlocksInUse();
-  HostSetMemoryLimit(150);
+  const std::size_t blocks_before = HostBlocksInUse(testing::TestRuntime());
+  HostSetMemoryLimit(testing::TestRuntime(), 150);
   try {
     testing::CallFn("T_TWOBUF", {100});
     FAIL() << "expected the run-time error";
@@ -49,9 +49,9 @@ TEST_F(HostMemory, AllocOrFailEndsTheCallWith5304AndLeaksNothing) {
     EXPECT_EQ(e.code(), kErrorMemory);
     EXPECT_NE(std::string(e.what()).find("5304"), std::string::npos);
   }
-  EXPECT_EQ(HostBlocksInUse(), blocks_before);
+  EXPECT_EQ(HostBlocksInUse(testing::TestRuntime()), blocks_before);
   EXPECT_TRUE(testing::CallFn("T_TWOBUF", {50}).logical());
-  EXPECT_EQ(HostBlocksInUse(), blocks_before);
+  EXPECT_EQ(HostBlocksInUse(testing::TestRuntime()), blocks_before);
 }
 
 }  // namespace

@@ -14,33 +14,33 @@ using testing::Arg;
 using testing::CallFn;
 
 // Returns "count:bits1,bits2,..." for its own parameters.
-void TestInfo() {
-  std::string out = std::to_string(HostParamInfo(0)) + ":";
-  for (int n = 1; n <= HostParamInfo(0); ++n) out += std::to_string(HostParamInfo(n)) + ",";
-  HostReturnText(out.data(), out.size());
+void TestInfo(host::Runtime& rt) {
+  std::string out = std::to_string(HostParamInfo(rt, 0)) + ":";
+  for (int n = 1; n <= HostParamInfo(rt, 0); ++n) out += std::to_string(HostParamInfo(rt, n)) + ",";
+  HostReturnText(rt, out.data(), out.size());
 }
-void TestInt() { HostReturnLong(HostParamInt(1)); }
-void TestLong() { HostReturnLong(HostParamLong(1)); }
-void TestDouble() { HostReturnDouble(HostParamDouble(1)); }
-void TestLogical() { HostReturnLong(HostParamLogical(1)); }
-void TestDate() { HostReturnText(HostParamDate(1), 8); }
+void TestInt(host::Runtime& rt) { HostReturnLong(rt, HostParamInt(rt, 1)); }
+void TestLong(host::Runtime& rt) { HostReturnLong(rt, HostParamLong(rt, 1)); }
+void TestDouble(host::Runtime& rt) { HostReturnDouble(rt, HostParamDouble(rt, 1)); }
+void TestLogical(host::Runtime& rt) { HostReturnLong(rt, HostParamLogical(rt, 1)); }
+void TestDate(host::Runtime& rt) { HostReturnText(rt, HostParamDate(rt, 1), 8); }
 // Upper-cases the text of parameter 1 (element parameter 2 when given) in place.
-void TestUpper() {
-  const int i = HostParamInt(2);
-  char* p = HostParamText(1, i);
-  const std::size_t len = HostParamTextLength(1, i);
+void TestUpper(host::Runtime& rt) {
+  const int i = HostParamInt(rt, 2);
+  char* p = HostParamText(rt, 1, i);
+  const std::size_t len = HostParamTextLength(rt, 1, i);
   for (std::size_t k = 0; p != nullptr && k < len; ++k) p[k] = static_cast<char>(std::toupper(p[k]));
-  HostReturnLogical(p != nullptr);
+  HostReturnLogical(rt, p != nullptr);
 }
 // Stores the text "stored" into parameter 1 (element parameter 3 when given)
 // and the number 42 into parameter 2.
-void TestStore() {
-  const bool a = HostStoreText("stored", 6, 1, HostParamInt(3));
-  const bool b = HostStoreInt(42, 2);
-  HostReturnLogical(a && b);
+void TestStore(host::Runtime& rt) {
+  const bool a = HostStoreText(rt, "stored", 6, 1, HostParamInt(rt, 3));
+  const bool b = HostStoreInt(rt, 42, 2);
+  HostReturnLogical(rt, a && b);
 }
-void TestReturnDate() { HostReturnDate(HostParamText(1)); }
-void TestNothing() {}
+void TestReturnDate(host::Runtime& rt) { HostReturnDate(rt, HostParamText(rt, 1)); }
+void TestNothing(host::Runtime& rt) {}
 
 const NativeEntry kTestNatives[] = {
     {"T_INFO", TestInfo},       {"T_INT", TestInt},     {"T_LONG", TestLong},
@@ -51,7 +51,7 @@ const NativeEntry kTestNatives[] = {
 
 class HostParams : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { AddExtraNatives(kTestNatives); }
+  static void SetUpTestSuite() { testing::AddTestNatives(kTestNatives); }
 };
 
 TEST_F(HostParams, InfoGivesCountAndTypeBits) {
@@ -63,12 +63,12 @@ TEST_F(HostParams, InfoGivesCountAndTypeBits) {
 }
 
 TEST_F(HostParams, NamesAreFoundInAnyCase) {
-  EXPECT_NE(FindNative("t_info"), nullptr);
-  EXPECT_EQ(FindNative("T_INFOX"), nullptr);
+  EXPECT_NE(testing::TestRuntime().functions().Find("t_info"), nullptr);
+  EXPECT_EQ(testing::TestRuntime().functions().Find("T_INFOX"), nullptr);
   // Only the first ten characters count.
-  EXPECT_EQ(FindNative("t_nothing0xyz"), FindNative("T_NOTHING0"));
-  EXPECT_NE(FindNative("T_NOTHING0XYZ"), nullptr);
-  EXPECT_EQ(FindNative("T_NOTHINX"), nullptr);
+  EXPECT_EQ(testing::TestRuntime().functions().Find("t_nothing0xyz"), testing::TestRuntime().functions().Find("T_NOTHING0"));
+  EXPECT_NE(testing::TestRuntime().functions().Find("T_NOTHING0XYZ"), nullptr);
+  EXPECT_EQ(testing::TestRuntime().functions().Find("T_NOTHINX"), nullptr);
   EXPECT_TRUE(CallFn("T_NOTHING").IsNil());
 }
 

@@ -1,6 +1,8 @@
 // The emulated time-of-day service over a simulated clock.
 #include <gtest/gtest.h>
 
+#include "support/test_machine.h"
+
 #include "platform/interrupts.h"
 #include "platform/tick_clock.h"
 
@@ -10,13 +12,13 @@ namespace {
 InterruptRegisters ReadCounter(int& carry) {
   InterruptRegisters regs;
   regs.ax = 0x0000;
-  carry = CallInterrupt(0x1A, regs);
+  carry = CallInterrupt(testing::TestMachine(), 0x1A, regs);
   return regs;
 }
 
 TEST(ClockBios, CounterSplitsIntoCxDxAndFlagsMidnightOnce) {
   SimulatedTickClock clock(kTicksPerDay - 1);
-  ScopedTickClock scope(&clock);
+  ScopedTickClock scope(testing::TestMachine(), &clock);
   int carry = 0;
   InterruptRegisters regs = ReadCounter(carry);
   EXPECT_EQ(carry, 0);
@@ -41,7 +43,7 @@ TEST(ClockBios, CounterSplitsIntoCxDxAndFlagsMidnightOnce) {
 TEST(ClockBios, OtherFunctionsSetCarry) {
   InterruptRegisters regs;
   regs.ax = 0x0100;
-  EXPECT_EQ(CallInterrupt(0x1A, regs), -1);
+  EXPECT_EQ(CallInterrupt(testing::TestMachine(), 0x1A, regs), -1);
 }
 
 TEST(ClockBios, SteadyClockStartsWithinTheDayAndNeverRunsBack) {

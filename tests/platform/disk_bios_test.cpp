@@ -3,6 +3,8 @@
 #include "platform/disk_bios.h"
 
 #include <gtest/gtest.h>
+
+#include "support/test_machine.h"
 #include <unistd.h>
 
 #include <fstream>
@@ -25,14 +27,14 @@ bool Disk(InterruptRegisters& regs, std::uint16_t ax, std::uint16_t cx, std::uin
   regs.ax = ax;
   regs.cx = cx;
   regs.dx = dx;
-  return CallInterrupt(0x13, regs) != 0;
+  return CallInterrupt(testing::TestMachine(), 0x13, regs) != 0;
 }
 
 TEST(DiskBios, VerifyAndReset) {
   const std::string three = MakeImage("disk_bios_three.img", 3 * 512);
-  SetDrivePath(2, three);  // drive C
-  SetDrivePath(3, "/nonexistent/disk.img");
-  SetDrivePath(4, ::testing::TempDir());  // a directory is no disk
+  SetDrivePath(testing::TestMachine(), 2, three);  // drive C
+  SetDrivePath(testing::TestMachine(), 3, "/nonexistent/disk.img");
+  SetDrivePath(testing::TestMachine(), 4, ::testing::TempDir());  // a directory is no disk
   const struct {
     const char* label;
     std::uint16_t ax, cx, dx;
@@ -60,20 +62,20 @@ TEST(DiskBios, VerifyAndReset) {
     EXPECT_EQ(regs.ah(), c.ah);
     EXPECT_EQ(regs.al(), c.al);
   }
-  for (int d = 2; d <= 4; ++d) SetDrivePath(d, std::nullopt);
+  for (int d = 2; d <= 4; ++d) SetDrivePath(testing::TestMachine(), d, std::nullopt);
   std::remove(three.c_str());
 }
 
 TEST(DiskBios, DrivesWithoutPathHaveNoDisk) {
   // Drive Q has no usual device; nothing in a test environment names it.
-  EXPECT_EQ(DrivePath(16), "");
+  EXPECT_EQ(DrivePath(testing::TestMachine(), 16), "");
   InterruptRegisters regs;
   EXPECT_TRUE(Disk(regs, 0x0401, 0x0001, 16));
   EXPECT_EQ(regs.ah(), kDiskNotReady);
-  SetDrivePath(16, "/some/image");
-  EXPECT_EQ(DrivePath(16), "/some/image");
-  SetDrivePath(16, std::nullopt);
-  EXPECT_EQ(DrivePath(16), "");
+  SetDrivePath(testing::TestMachine(), 16, "/some/image");
+  EXPECT_EQ(DrivePath(testing::TestMachine(), 16), "/some/image");
+  SetDrivePath(testing::TestMachine(), 16, std::nullopt);
+  EXPECT_EQ(DrivePath(testing::TestMachine(), 16), "");
 }
 
 }  // namespace

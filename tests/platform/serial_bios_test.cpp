@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "support/test_machine.h"
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
@@ -27,13 +29,13 @@ class SerialBios : public ::testing::Test {
   void SetUp() override {
     char name[256] = {};
     ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
-    SetSerialDevicePath(kPort, name);
-    SetSerialTimeout(100ms);
+    SetSerialDevicePath(testing::TestMachine(), kPort, name);
+    SetSerialTimeout(testing::TestMachine(), 100ms);
   }
   void TearDown() override {
-    CloseSerialPorts();
-    SetSerialDevicePath(kPort, std::nullopt);
-    SetSerialTimeout(std::nullopt);
+    CloseSerialPorts(testing::TestMachine());
+    SetSerialDevicePath(testing::TestMachine(), kPort, std::nullopt);
+    SetSerialTimeout(testing::TestMachine(), std::nullopt);
     close(master_);
     close(slave_);
   }
@@ -42,7 +44,7 @@ class SerialBios : public ::testing::Test {
     InterruptRegisters regs;
     regs.ax = static_cast<std::uint16_t>(ah << 8 | al);
     regs.dx = static_cast<std::uint16_t>(port);
-    EXPECT_EQ(CallInterrupt(0x14, regs), 0);  // the serial services never set the carry
+    EXPECT_EQ(CallInterrupt(testing::TestMachine(), 0x14, regs), 0);  // the serial services never set the carry
     return regs;
   }
 
@@ -151,7 +153,7 @@ TEST_F(SerialBios, ReceiveTimesOutWhenNothingArrives) {
 }
 
 TEST_F(SerialBios, ReceiveFailsAtOnceWhenTheOtherSideHangsUp) {
-  SetSerialTimeout(60s);  // a hang-up must not wait for the time-out
+  SetSerialTimeout(testing::TestMachine(), 60s);  // a hang-up must not wait for the time-out
   Call(kPort, 0, 0xE3);
   close(master_);
   master_ = -1;
@@ -163,7 +165,7 @@ TEST_F(SerialBios, PortThatCannotBeOpenedAnswersWithTheTimeOutBit) {
   close(open(not_a_terminal.c_str(), O_CREAT | O_WRONLY, 0644));
   for (const std::string& path : {std::string("/nonexistent/ttyS9"), not_a_terminal}) {
     SCOPED_TRACE(path);
-    SetSerialDevicePath(kPort, path);
+    SetSerialDevicePath(testing::TestMachine(), kPort, path);
     for (int service = 0; service <= 4; ++service) {
       EXPECT_EQ(Call(kPort, service, 0xE3).ah(), kLineTimeOut) << service;
     }
@@ -174,7 +176,7 @@ TEST_F(SerialBios, PortThatCannotBeOpenedAnswersWithTheTimeOutBit) {
 
 TEST_F(SerialBios, ChangingThePathReopensThePort) {
   Call(kPort, 0, 0xE3);
-  SetSerialDevicePath(kPort, "/nonexistent/ttyS9");
+  SetSerialDevicePath(testing::TestMachine(), kPort, "/nonexistent/ttyS9");
   EXPECT_EQ(Call(kPort, 3, 0).ah(), kLineTimeOut);
 }
 
@@ -200,11 +202,11 @@ TEST(SerialModemStatus, ChangeBitsCompareWithThePreviousRead) {
 
 TEST(SerialBiosPaths, UsualDeviceUnlessSetOrInTheEnvironment) {
   // Port 40 is far beyond any machine's ports, so no environment names it.
-  EXPECT_EQ(SerialDevicePath(40), "/dev/ttyS40");
-  SetSerialDevicePath(40, "/dev/pts/7");
-  EXPECT_EQ(SerialDevicePath(40), "/dev/pts/7");
-  SetSerialDevicePath(40, std::nullopt);
-  EXPECT_EQ(SerialDevicePath(40), "/dev/ttyS40");
+  EXPECT_EQ(SerialDevicePath(testing::TestMachine(), 40), "/dev/ttyS40");
+  SetSerialDevicePath(testing::TestMachine(), 40, "/dev/pts/7");
+  EXPECT_EQ(SerialDevicePath(testing::TestMachine(), 40), "/dev/pts/7");
+  SetSerialDevicePath(testing::TestMachine(), 40, std::nullopt);
+  EXPECT_EQ(SerialDevicePath(testing::TestMachine(), 40), "/dev/ttyS40");
 }
 
 }  // namespace

@@ -14,20 +14,20 @@
 namespace bureau::screen {
 namespace {
 
-using platform::ActiveScreen;
+
 using testing::CallFn;
 using testing::IsFalse;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes Snapshot() {
-  const auto& s = ActiveScreen();
+  const auto& s = testing::TestRuntime().screen();
   return Bytes(s.video(), s.video() + s.video_bytes());
 }
 
 void PaintRandom(std::mt19937& rng, int alphabet) {
   // A small alphabet makes runs; characters 0 and 255 are always among them.
   const std::uint8_t chars[] = {255, 0, 'a', 'b', ' ', 176, 'z', 1};
-  auto& s = ActiveScreen();
+  auto& s = testing::TestRuntime().screen();
   for (std::size_t k = 0; k < s.video_bytes(); k += 2) {
     s.video()[k] = chars[rng() % static_cast<unsigned>(alphabet)];
     s.video()[k + 1] = static_cast<std::uint8_t>(rng() % 3 == 0 ? rng() : 7);
@@ -39,15 +39,15 @@ bool IsTrue(const host::Value& v) { return v.IsLogical() && v.logical(); }
 class RegionFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ActiveScreen().Clear();
+    testing::TestRuntime().screen().Clear();
     path_ = ::testing::TempDir() + "region_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".scr";
-    blocks_before_ = host::HostBlocksInUse();
+    blocks_before_ = host::HostBlocksInUse(testing::TestRuntime());
   }
   void TearDown() override {
     std::remove(path_.c_str());
-    EXPECT_EQ(host::HostBlocksInUse(), blocks_before_);
-    ActiveScreen().Resize(platform::TextScreen::kDefaultRows, platform::TextScreen::kDefaultCols);
+    EXPECT_EQ(host::HostBlocksInUse(testing::TestRuntime()), blocks_before_);
+    testing::TestRuntime().screen().Resize(platform::TextScreen::kDefaultRows, platform::TextScreen::kDefaultCols);
   }
   Bytes FileBytes() const {
     std::ifstream in(path_, std::ios::binary);
@@ -95,15 +95,15 @@ TEST_F(RegionFileTest, OneCellRectangles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.ch));
-    ActiveScreen().Put(3, 79, c.ch, 0x1E);
+    testing::TestRuntime().screen().Put(3, 79, c.ch, 0x1E);
     ASSERT_TRUE(Write(3, 79, 3, 79, c.plain));
     Bytes expected = {'P', static_cast<std::uint8_t>(c.plain ? 2 : 1), 3, 79, 3, 79};
     expected.insert(expected.end(), c.cells.begin(), c.cells.end());
     EXPECT_EQ(FileBytes(), expected);
-    ActiveScreen().Put(3, 79, 'x', 7);
+    testing::TestRuntime().screen().Put(3, 79, 'x', 7);
     ASSERT_TRUE(Read());
-    EXPECT_EQ(ActiveScreen().CharAt(3, 79), c.ch);
-    EXPECT_EQ(ActiveScreen().ColourAt(3, 79), 0x1E);
+    EXPECT_EQ(testing::TestRuntime().screen().CharAt(3, 79), c.ch);
+    EXPECT_EQ(testing::TestRuntime().screen().ColourAt(3, 79), 0x1E);
   }
 }
 
@@ -188,7 +188,7 @@ TEST_F(RegionFileTest, WrongParametersAndRectanglesWriteNothing) {
     EXPECT_TRUE(FileBytes().empty());
   }
   // Rows and columns past 127 do not fit the header's bytes.
-  ActiveScreen().Resize(140, 200);
+  testing::TestRuntime().screen().Resize(140, 200);
   EXPECT_TRUE(IsFalse(CallFn("SCRWRITE", {path_})));
   EXPECT_TRUE(IsFalse(CallFn("SCRWRITE", {path_, 0, 100, 5, 128})));
   EXPECT_TRUE(Write(120, 120, 127, 127));
@@ -230,7 +230,7 @@ TEST_F(RegionFileTest, CutAndDamagedFilesStayInsideFileAndScreen) {
     ASSERT_TRUE(Write(4, 10, 9, 40, plain));
     const Bytes good = FileBytes();
     // What a full read gives on a blank screen.
-    ActiveScreen().Clear();
+    testing::TestRuntime().screen().Clear();
     const Bytes blank = Snapshot();
     ASSERT_TRUE(Read());
     const Bytes full = Snapshot();
@@ -239,7 +239,7 @@ TEST_F(RegionFileTest, CutAndDamagedFilesStayInsideFileAndScreen) {
     for (std::size_t cut = 0; cut < good.size(); ++cut) {
       SCOPED_TRACE(std::to_string(plain) + " cut at " + std::to_string(cut));
       WriteFile(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)));
-      ActiveScreen().Clear();
+      testing::TestRuntime().screen().Clear();
       ::testing::internal::CaptureStdout();
       ASSERT_TRUE(Read());
       ::testing::internal::GetCapturedStdout();
@@ -286,7 +286,7 @@ TEST_F(RegionFileTest, CellsBeyondTheRectangleOrScreenAreLeftAlone) {
   for (std::size_t at = 0; at < got.size(); at += 2) changed += got[at] == '#';
   EXPECT_EQ(changed, 4);
   // A rectangle reaching past the screen's right and bottom edges.
-  ActiveScreen().Clear();
+  testing::TestRuntime().screen().Clear();
   file = {'P', 1, 20, 70, 100, 120, 255, 255, '*', 7, 255, 255, '*', 7};
   WriteFile(file);
   ASSERT_TRUE(Read());
@@ -296,20 +296,20 @@ TEST_F(RegionFileTest, CellsBeyondTheRectangleOrScreenAreLeftAlone) {
   for (int row = 0; row < 25; ++row) {
     for (int col = 0; col < 80; ++col) {
       const bool inside = row >= 20 && col >= 70;
-      EXPECT_EQ(ActiveScreen().CharAt(row, col), inside ? '*' : ' ') << row << "," << col;
+      EXPECT_EQ(testing::TestRuntime().screen().CharAt(row, col), inside ? '*' : ' ') << row << "," << col;
       stars += inside;
     }
   }
   EXPECT_EQ(stars, 50);
   // Every coordinate byte of 128 and more reads as a negative number.
-  ActiveScreen().Clear();
+  testing::TestRuntime().screen().Clear();
   file = {'P', 2, 0xFF, 0xFE, 1, 1};
   for (int k = 0; k < 12; ++k) file.insert(file.end(), {'#', 7});
   WriteFile(file);
   ASSERT_TRUE(Read());
-  EXPECT_EQ(ActiveScreen().CharAt(0, 0), '#');
-  EXPECT_EQ(ActiveScreen().CharAt(1, 1), '#');
-  EXPECT_EQ(ActiveScreen().CharAt(0, 2), ' ');
+  EXPECT_EQ(testing::TestRuntime().screen().CharAt(0, 0), '#');
+  EXPECT_EQ(testing::TestRuntime().screen().CharAt(1, 1), '#');
+  EXPECT_EQ(testing::TestRuntime().screen().CharAt(0, 2), ' ');
 }
 
 TEST(RegionExpand, NeverWritesPastItsCellsNorReadsPastItsData) {

@@ -13,7 +13,7 @@
 namespace bureau::screen {
 namespace {
 
-using platform::ActiveScreen;
+
 using testing::Arg;
 using testing::CallFn;
 using testing::IsFalse;
@@ -23,14 +23,14 @@ constexpr const char* kFrame = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA";
 const host::ColourSetting kCallerColour = {255, 255, 0, 0, 0, 0, 255, 0};  // yellow on blue
 
 Screen Snapshot() {
-  const auto& s = ActiveScreen();
+  const auto& s = testing::TestRuntime().screen();
   return Screen(s.video(), s.video() + s.video_bytes());
 }
 
 // Fills the screen with a pattern of characters and colours.
 void PaintBase(std::uint32_t seed) {
   std::mt19937 rng(seed);
-  auto& s = ActiveScreen();
+  auto& s = testing::TestRuntime().screen();
   for (std::size_t k = 0; k < s.video_bytes(); ++k) s.video()[k] = static_cast<std::uint8_t>(rng());
 }
 
@@ -51,19 +51,19 @@ int Offset(int k) { return static_cast<int>(testing::AsInt(CallFn("_WOFFMAX", {k
 class WindowStackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetWindowStack();
-    ActiveScreen().Clear();
-    blocks_before_ = host::HostBlocksInUse();
+    ResetWindowStack(testing::TestRuntime());
+    testing::TestRuntime().screen().Clear();
+    blocks_before_ = host::HostBlocksInUse(testing::TestRuntime());
   }
   void TearDown() override {
-    ResetWindowStack();
-    host::HostSetMemoryLimit(std::nullopt);
-    EXPECT_EQ(host::HostBlocksInUse(), blocks_before_) << "window buffers leaked";
-    ActiveScreen().Clear();
+    ResetWindowStack(testing::TestRuntime());
+    host::HostSetMemoryLimit(testing::TestRuntime(), std::nullopt);
+    EXPECT_EQ(host::HostBlocksInUse(testing::TestRuntime()), blocks_before_) << "window buffers leaked";
+    testing::TestRuntime().screen().Clear();
   }
   // Every reading moves the clock on by one tick, so waits end at once.
   platform::SimulatedTickClock clock_{0, 1};
-  platform::ScopedTickClock clock_scope_{&clock_};
+  platform::ScopedTickClock clock_scope_{testing::TestRuntime().machine(), &clock_};
   std::size_t blocks_before_ = 0;
 };
 
@@ -114,7 +114,7 @@ TEST_F(WindowStackTest, WrongParametersOrRectanglesAreRefusedWithoutDrawing) {
     }
     EXPECT_TRUE(IsFalse(result));
     EXPECT_EQ(Snapshot(), before);
-    EXPECT_EQ(ActiveWindowStack().current_window, 0);
+    EXPECT_EQ(ActiveWindowStack(testing::TestRuntime()).current_window, 0);
   }
   // Without a frame two rows, or one cell, are enough.
   EXPECT_EQ(testing::AsInt(Open(3, 3, 4, 20)), 1);
@@ -148,10 +148,10 @@ TEST_F(WindowStackTest, TitlesAreCutAndCentred) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title + " in " + std::to_string(c.left) + ".." + std::to_string(c.right));
-    ResetWindowStack();
-    ActiveScreen().Clear();
+    ResetWindowStack(testing::TestRuntime());
+    testing::TestRuntime().screen().Clear();
     ASSERT_EQ(testing::AsInt(Open(2, c.left, 8, c.right, {c.frame, c.title})), 1);
-    std::string top_row = ActiveScreen().RowText(2).substr(0, 40);
+    std::string top_row = testing::TestRuntime().screen().RowText(2).substr(0, 40);
     std::string expected(40, ' ');
     if (!c.frame.empty()) {
       expected.replace(c.left, c.right - c.left + 1, std::string(c.right - c.left + 1, '\xCD'));
@@ -165,11 +165,11 @@ TEST_F(WindowStackTest, TitlesAreCutAndCentred) {
 
 TEST_F(WindowStackTest, OpenDrawsInItsColoursAndGivesBackCursorAndColour) {
   PaintBase(2);
-  host::HostSetColour(kCallerColour);
-  host::HostSetCursor(20, 70);
+  host::HostSetColour(testing::TestRuntime(), kCallerColour);
+  host::HostSetCursor(testing::TestRuntime(), 20, 70);
   const std::uint8_t caller = platform::ColourByteFromSetting(kCallerColour);
   ASSERT_EQ(testing::AsInt(Open(2, 10, 8, 30, {kFrame, "Test", true, "W+/B,GR+/B"})), 1);
-  auto& s = ActiveScreen();
+  auto& s = testing::TestRuntime().screen();
   EXPECT_EQ(s.cursor_row, 20);
   EXPECT_EQ(s.cursor_col, 70);
   EXPECT_EQ(s.colour, kCallerColour);
@@ -185,11 +185,11 @@ TEST_F(WindowStackTest, OpenDrawsInItsColoursAndGivesBackCursorAndColour) {
     }
   }
   // A window opened above keeps this one's cursor and colour for it.
-  host::HostSetCursor(4, 12);
-  host::HostSetColour({255, 0, 0, 0, 0, 0, 0, 0});
+  host::HostSetCursor(testing::TestRuntime(), 4, 12);
+  host::HostSetColour(testing::TestRuntime(), {255, 0, 0, 0, 0, 0, 0, 0});
   ASSERT_EQ(testing::AsInt(Open(10, 10, 12, 12)), 2);
-  host::HostSetCursor(11, 11);
-  host::HostSetColour({0, 255, 0, 0, 0, 0, 0, 0});
+  host::HostSetCursor(testing::TestRuntime(), 11, 11);
+  host::HostSetColour(testing::TestRuntime(), {0, 255, 0, 0, 0, 0, 0, 0});
   EXPECT_EQ(testing::AsInt(CallFn("WCLOSE")), 1);
   EXPECT_EQ(s.cursor_row, 4);
   EXPECT_EQ(s.cursor_col, 12);
@@ -206,16 +206,16 @@ TEST_F(WindowStackTest, SelectReordersAndClosingRestoresEachLayer) {
   ASSERT_EQ(testing::AsInt(Open(2, 2, 12, 40, {kFrame, "one"})), 1);
   ASSERT_EQ(testing::AsInt(Open(5, 20, 15, 60, {kFrame, "two"})), 2);
   ASSERT_EQ(testing::AsInt(Open(8, 30, 20, 70)), 3);
-  host::HostWriteAt(9, 31, "three", 5);
+  host::HostWriteAt(testing::TestRuntime(), 9, 31, "three", 5);
   EXPECT_EQ(testing::AsInt(CallFn("WSELECT", {1})), 1);
   EXPECT_EQ(Offset(1), 3) << "window 1 is on top";
-  EXPECT_EQ(ActiveScreen().CharAt(2, 2), 0xC9) << "window 1 is drawn whole again";
+  EXPECT_EQ(testing::TestRuntime().screen().CharAt(2, 2), 0xC9) << "window 1 is drawn whole again";
   // Closing 1 leaves 2 with 3 above it: the screen as before the select,
   // when 3 was the top.
   EXPECT_EQ(testing::AsInt(CallFn("WCLOSE")), 3);
-  EXPECT_EQ(ActiveScreen().RowText(9).substr(31, 5), "three");
+  EXPECT_EQ(testing::TestRuntime().screen().RowText(9).substr(31, 5), "three");
   EXPECT_EQ(testing::AsInt(CallFn("WCLOSE")), 2);
-  EXPECT_EQ(ActiveScreen().CharAt(5, 20), 0xC9);
+  EXPECT_EQ(testing::TestRuntime().screen().CharAt(5, 20), 0xC9);
   EXPECT_EQ(testing::AsInt(CallFn("WCLOSE")), 0);
   EXPECT_EQ(Snapshot(), base);
   EXPECT_EQ(testing::AsInt(CallFn("WCLOSE")), 0) << "nothing left to close";
@@ -243,7 +243,7 @@ TEST_F(WindowStackTest, AnimatedWindowsEndAsPlainOnesAndWaitForTicks) {
   struct Case { int t, l, b, r; };
   for (const Case& c : {Case{2, 10, 8, 30}, Case{0, 0, 24, 79}, Case{3, 5, 22, 9}, Case{4, 4, 6, 6}, Case{1, 1, 3, 78}}) {
     SCOPED_TRACE(std::to_string(c.t) + "," + std::to_string(c.l) + "," + std::to_string(c.b) + "," + std::to_string(c.r));
-    ResetWindowStack();
+    ResetWindowStack(testing::TestRuntime());
     PaintBase(5);
     const Screen base = Snapshot();
     ASSERT_EQ(testing::AsInt(Open(c.t, c.l, c.b, c.r, {kFrame, "T", false})), 1);
@@ -278,32 +278,32 @@ TEST_F(WindowStackTest, FramelessAnimatedWindowsOfAnySizeClose) {
   EXPECT_EQ(Snapshot(), base);
   // The animations themselves cope with a side of one or two cells.
   for (const auto& [b, r] : {std::pair{5, 5}, std::pair{6, 5}, std::pair{5, 30}, std::pair{20, 6}}) {
-    ExplodeBox(5, 5, b, r, kFrame);
-    ImplodeBox(5, 5, b, r, kFrame);
+    ExplodeBox(testing::TestRuntime(), 5, 5, b, r, kFrame);
+    ImplodeBox(testing::TestRuntime(), 5, 5, b, r, kFrame);
   }
 }
 
 TEST_F(WindowStackTest, WaitTicksEndsAcrossMidnightAndWhenTheCounterFails) {
   clock_.Set(platform::kTicksPerDay - 2);
   clock_.set_step(1);
-  WaitTicks(5);
+  WaitTicks(testing::TestRuntime(), 5);
   EXPECT_EQ(clock_.reads(), 6u);
-  EXPECT_EQ(ReadTicks(), std::optional<std::uint32_t>(4)) << "waited from the last two ticks of the day into the next";
+  EXPECT_EQ(ReadTicks(testing::TestRuntime()), std::optional<std::uint32_t>(4)) << "waited from the last two ticks of the day into the next";
 
   // A jump over midnight ends the wait too.
   clock_.Set(platform::kTicksPerDay - 1);
   clock_.set_step(2);
-  WaitTicks(1);
-  EXPECT_EQ(ReadTicks(), std::optional<std::uint32_t>(3));
+  WaitTicks(testing::TestRuntime(), 1);
+  EXPECT_EQ(ReadTicks(testing::TestRuntime()), std::optional<std::uint32_t>(3));
 
-  const auto old = platform::SetInterruptService(0x1A, nullptr);
-  EXPECT_EQ(ReadTicks(), std::nullopt);
-  WaitTicks(1);  // returns rather than spin on a counter it cannot read
-  platform::SetInterruptService(0x1A, old);
+  const auto old = platform::SetInterruptService(testing::TestRuntime().machine(), 0x1A, nullptr);
+  EXPECT_EQ(ReadTicks(testing::TestRuntime()), std::nullopt);
+  WaitTicks(testing::TestRuntime(), 1);  // returns rather than spin on a counter it cannot read
+  platform::SetInterruptService(testing::TestRuntime().machine(), 0x1A, old);
 }
 
 TEST_F(WindowStackTest, ColourTextsParse) {
-  host::HostSetColour({255, 255, 0, 32, 0, 0, 255, 0});  // bright yellow on blue
+  host::HostSetColour(testing::TestRuntime(), {255, 255, 0, 32, 0, 0, 255, 0});  // bright yellow on blue
   using C = host::ColourSetting;
   struct Case { const char* text; C expected; };
   const Case cases[] = {
@@ -325,31 +325,31 @@ TEST_F(WindowStackTest, ColourTextsParse) {
       {" //", {255, 255, 0, 32, 0, 0, 255, 0}},  // no foreground: the current colour
       {"N", {0, 0, 0, 0, 0, 0, 255, 0}},
   };
-  for (const Case& c : cases) EXPECT_EQ(ParseColour(c.text), c.expected) << '"' << c.text << '"';
+  for (const Case& c : cases) EXPECT_EQ(ParseColour(testing::TestRuntime(), c.text), c.expected) << '"' << c.text << '"';
 }
 
 TEST_F(WindowStackTest, ColoursTextIsReadToTwentyCharacters) {
   // The title colour begins at character 20, so only its first letter counts.
   const std::string colours = "R" + std::string(17, ' ') + ",GB";
   ASSERT_EQ(testing::AsInt(Open(2, 10, 8, 30, {kFrame, "Test", false, colours})), 1);
-  EXPECT_EQ(ActiveScreen().ColourAt(2, 10), 0x04);
-  EXPECT_EQ(ActiveScreen().ColourAt(2, 18), 0x02);
+  EXPECT_EQ(testing::TestRuntime().screen().ColourAt(2, 10), 0x04);
+  EXPECT_EQ(testing::TestRuntime().screen().ColourAt(2, 18), 0x02);
 }
 
 TEST_F(WindowStackTest, MoveCarriesTheTopWindowAndCloseAllRestoresTheScreen) {
   PaintBase(7);
-  host::HostSetCursor(1, 1);
-  host::HostSetColour(kCallerColour);
+  host::HostSetCursor(testing::TestRuntime(), 1, 1);
+  host::HostSetColour(testing::TestRuntime(), kCallerColour);
   const Screen base = Snapshot();
   EXPECT_TRUE(IsFalse(CallFn("WMOVE", {1, 1}))) << "no window open";
   Open(2, 2, 10, 30, {kFrame});
   Open(5, 20, 12, 50, {kFrame, "move"});
-  host::HostWriteAt(6, 21, "hello", 5);
+  host::HostWriteAt(testing::TestRuntime(), 6, 21, "hello", 5);
   const Screen top_before = Snapshot();
   ASSERT_FALSE(IsFalse(CallFn("WMOVE", {3, -4})));
-  EXPECT_EQ(ActiveScreen().RowText(9).substr(17, 5), "hello");
-  EXPECT_EQ(ActiveScreen().cursor_row, 9);
-  EXPECT_EQ(ActiveScreen().cursor_col, 22);
+  EXPECT_EQ(testing::TestRuntime().screen().RowText(9).substr(17, 5), "hello");
+  EXPECT_EQ(testing::TestRuntime().screen().cursor_row, 9);
+  EXPECT_EQ(testing::TestRuntime().screen().cursor_col, 22);
   EXPECT_EQ(Offset(1), 9);
   EXPECT_EQ(Offset(2), 17);
   EXPECT_TRUE(IsFalse(CallFn("WMOVE", {13, 0}))) << "would pass the last row";
@@ -360,10 +360,10 @@ TEST_F(WindowStackTest, MoveCarriesTheTopWindowAndCloseAllRestoresTheScreen) {
 
   EXPECT_EQ(testing::AsInt(CallFn("WACLOSE")), 0);
   EXPECT_EQ(Snapshot(), base);
-  EXPECT_EQ(ActiveScreen().cursor_row, 1);
-  EXPECT_EQ(ActiveScreen().colour, kCallerColour);
-  EXPECT_EQ(ActiveWindowStack().current_window, 0);
-  EXPECT_EQ(host::HostBlocksInUse(), blocks_before_);
+  EXPECT_EQ(testing::TestRuntime().screen().cursor_row, 1);
+  EXPECT_EQ(testing::TestRuntime().screen().colour, kCallerColour);
+  EXPECT_EQ(ActiveWindowStack(testing::TestRuntime()).current_window, 0);
+  EXPECT_EQ(host::HostBlocksInUse(testing::TestRuntime()), blocks_before_);
   EXPECT_EQ(testing::AsInt(Open(0, 0, 3, 3)), 1) << "every entry is free again";
 }
 
@@ -371,12 +371,12 @@ TEST_F(WindowStackTest, ShortMemoryEndsTheCallAndLeavesTheStackAsItWas) {
   PaintBase(8);
   ASSERT_EQ(testing::AsInt(Open(2, 2, 10, 30, {kFrame})), 1);
   const Screen before = Snapshot();
-  host::HostSetMemoryLimit(host::HostMemoryInUse() + 100);
+  host::HostSetMemoryLimit(testing::TestRuntime(), host::HostMemoryInUse(testing::TestRuntime()) + 100);
   EXPECT_THROW(Open(5, 20, 12, 50, {kFrame}), host::HostRuntimeError);
-  host::HostSetMemoryLimit(std::nullopt);
+  host::HostSetMemoryLimit(testing::TestRuntime(), std::nullopt);
   EXPECT_EQ(Snapshot(), before);
-  EXPECT_EQ(ActiveWindowStack().current_window, 1);
-  EXPECT_EQ(FreeWindowEntry(), 2);
+  EXPECT_EQ(ActiveWindowStack(testing::TestRuntime()).current_window, 1);
+  EXPECT_EQ(FreeWindowEntry(testing::TestRuntime()), 2);
   EXPECT_EQ(testing::AsInt(CallFn("WCLOSE")), 0);
 }
 
@@ -391,12 +391,12 @@ TEST_F(WindowStackTest, RandomSequencesMatchAPaintedModel) {
   };
   auto read_rect = [](const host::ScreenRegion& r) {
     std::vector<std::uint8_t> cells(static_cast<std::size_t>((r.bottom - r.top + 1) * (r.right - r.left + 1) * 2));
-    host::HostSaveRegion(r, cells.data());
+    host::HostSaveRegion(testing::TestRuntime(), r, cells.data());
     return cells;
   };
   for (std::uint32_t seed = 1; seed <= 60; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    ResetWindowStack();
+    ResetWindowStack(testing::TestRuntime());
     PaintBase(seed * 7919);
     const Screen base = Snapshot();
     std::vector<ModelWindow> model;
@@ -434,7 +434,7 @@ TEST_F(WindowStackTest, RandomSequencesMatchAPaintedModel) {
         // The script writes into its window's usable area.
         const int t = Offset(1), l = Offset(2), b = Offset(3), r = Offset(4);
         for (int k = 0; k < 6; ++k) {
-          ActiveScreen().Put(pick(t, b), pick(l, r), static_cast<std::uint8_t>(pick(0, 255)),
+          testing::TestRuntime().screen().Put(pick(t, b), pick(l, r), static_cast<std::uint8_t>(pick(0, 255)),
                              static_cast<std::uint8_t>(pick(0, 255)));
         }
         model.back().cells = read_rect(model.back().rect);

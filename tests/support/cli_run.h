@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bureau/cli.h"
+#include "support/test_runtime.h"
 
 namespace bureau::testing {
 
@@ -22,7 +23,7 @@ inline CliRun RunBureau(std::vector<std::string> args, const std::string& input 
   for (auto& a : args) argv.push_back(a.data());
   std::istringstream in(input);
   std::ostringstream out, err;
-  const int code = app::RunCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
+  const int code = app::RunCli(TestRuntime(), static_cast<int>(argv.size()), argv.data(), in, out, err);
   return {code, out.str(), err.str()};
 }
 

@@ -137,7 +137,7 @@ struct EditorSetup {
 class EditorFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ActiveScreen().Clear();
+    testing::TestRuntime().screen().Clear();
     CallFn("C_CLOSE");
   }
   void TearDown() override { CallFn("C_CLOSE"); }
@@ -152,13 +152,13 @@ class EditorFixture : public ::testing::Test {
     if (!lines.empty()) ctx().line_count = static_cast<std::int16_t>(lines.size());
   }
 
-  editor::EditorContext& ctx() { return *editor::CurrentEditor(); }
+  editor::EditorContext& ctx() { return *editor::CurrentEditor(TestRuntime()); }
 
   // `count` characters of screen row `row` from column `col`.
   static std::string ScreenText(int row, int col, int count) {
-    return platform::ActiveScreen().RowText(row).substr(col, count);
+    return testing::TestRuntime().screen().RowText(row).substr(col, count);
   }
-  static std::uint8_t ScreenColour(int row, int col) { return platform::ActiveScreen().ColourAt(row, col); }
+  static std::uint8_t ScreenColour(int row, int col) { return testing::TestRuntime().screen().ColourAt(row, col); }
 
   host::Value doc;
 };

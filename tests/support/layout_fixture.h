@@ -30,9 +30,9 @@ struct ScopedEditor {
     ctx.line_capacity = static_cast<std::int16_t>(line_capacity);
     ctx.delimiter_count = 10;
     ctx.delimiters = {32, 44, 59, 46, 58, 33, 63, 13, 4, 9};
-    editor::SetCurrentEditor(&ctx);
+    editor::Editor(TestRuntime()).context = &ctx;
   }
-  ~ScopedEditor() { editor::SetCurrentEditor(nullptr); }
+  ~ScopedEditor() { editor::Editor(TestRuntime()).context = nullptr; }
   ScopedEditor(const ScopedEditor&) = delete;
   ScopedEditor& operator=(const ScopedEditor&) = delete;
   editor::EditorContext ctx;

@@ -12,6 +12,7 @@
 #include "host/function_table.h"
 #include "host/host.h"
 #include "host/value.h"
+#include "support/test_runtime.h"
 
 namespace bureau::testing {
 
@@ -32,21 +33,21 @@ struct Arg {
   host::Value* ref = nullptr;
 };
 
-// Calls the function registered under `name` with the arguments and returns
-// its result. Fails the test when no function has the name. A run-time error
+// Calls the function registered under `name` with the arguments on the
+// test's runtime and returns its result. Fails the test when no function has the name. A run-time error
 // passes through as host::HostRuntimeError.
 inline host::Value CallFn(std::string_view name, std::initializer_list<Arg> args = {}) {
-  const host::NativeEntry* entry = host::FindNative(name);
-  if (entry == nullptr) {
-    ADD_FAILURE() << "no native function " << name;
-    return host::Value();
-  }
   host::CallFrame frame;
   for (const Arg& a : args) {
     if (a.ref != nullptr) frame.AddReference(a.ref);
     else frame.AddValue(a.value);
   }
-  return host::CallNative(entry->function, frame);
+  std::optional<host::Value> result = host::CallByName(TestRuntime(), name, frame);
+  if (!result) {
+    ADD_FAILURE() << "no native function " << name;
+    return host::Value();
+  }
+  return std::move(*result);
 }
 
 inline host::Value Int(std::int64_t v) { return host::Value::Integer(v); }

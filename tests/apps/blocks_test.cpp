@@ -119,7 +119,7 @@ TEST_F(BlocksTest, BeginInsertionRefusesWhatTheBufferCannotHold) {
 
 TEST_F(BlocksTest, InsertingAtTheStartOfTheTextHasNoPreviousLine) {
   OpenDocument({"abc\x04"}, {.width = 10});
-  app::LayoutDriver driver(doc);
+  app::LayoutDriver driver(bureau::testing::TestRuntime(), doc);
   std::string bytes(2 * (30 + 3), '\0');
   bytes[40] = 'x';
   bytes[42] = 'y';
@@ -149,7 +149,7 @@ TEST_F(BlocksTest, InsertingThroughTheDriver) {
   };
   for (const Case& c : cases) {
     OpenDocument({"aaaa bbbb ", "cc dd\x04"}, {.width = 10});
-    app::LayoutDriver driver(doc);
+    app::LayoutDriver driver(bureau::testing::TestRuntime(), doc);
     std::string bytes(2 * (30 + c.block.size() + 1), '\0');
     for (std::size_t i = 0; i < c.block.size(); ++i) bytes[40 + 2 * i] = c.block[i];
     host::Value transfer = testing::Text(bytes);
@@ -166,7 +166,7 @@ TEST_F(BlocksTest, AStreamUsedUpOnThePreviousLineLeavesTheInsertionLineToBeRemov
   // Not laid out: "cd" would fit behind "ab ". An empty block at (2, 1)
   // puts all of line 2 into line 1.
   OpenDocument({"ab ", "cd\x04"}, {.width = 10});
-  app::LayoutDriver driver(doc);
+  app::LayoutDriver driver(bureau::testing::TestRuntime(), doc);
   host::Value transfer = testing::Text(std::string(2 * 31, '\0'));
   ctx().block_length = 0;
   EXPECT_EQ(driver.InsertBlock(2, 1, transfer), 3);
@@ -251,7 +251,7 @@ TEST_F(BlocksTest, DeleteKeepsAMarkThatIsAlreadyThere) {
 
 TEST_F(BlocksTest, DeletingThroughTheDriverJoinsTheParagraph) {
   OpenDocument({"eins zwei ", "drei vier ", "fuenf ", "sechs\x04"}, {.width = 10});
-  app::LayoutDriver driver(doc);
+  app::LayoutDriver driver(bureau::testing::TestRuntime(), doc);
   EXPECT_EQ(driver.DeleteBlock(1, 6, 4, 1), 1);
   Find();
   EXPECT_EQ(Texts(), (std::vector<std::string>{"eins echs\x04"}));
@@ -308,7 +308,7 @@ TEST_F(BlocksTest, CopyExcPutsCellsInAndOverflowsIntoTheNextLine) {
 
 TEST_F(BlocksTest, InsertingTextThroughTheDriver) {
   OpenDocument({"eins zwei ", "drei\x04"}, {.width = 10});
-  app::LayoutDriver driver(doc);
+  app::LayoutDriver driver(bureau::testing::TestRuntime(), doc);
   EXPECT_EQ(driver.InsertText(1, 6, "neu "), 4);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"eins neu ", "zwei drei\x04"}));
   EXPECT_EQ(driver.InsertText(1, 1, "x"), 0);

@@ -87,7 +87,7 @@ class EditingCycleTest : public testing::EditorFixture {
       slot = stop < 255 && Chance(90) ? static_cast<std::uint8_t>(stop) : 0;
       if (slot == 0) break;
     }
-    driver_ = std::make_unique<app::LayoutDriver>(doc);
+    driver_ = std::make_unique<app::LayoutDriver>(bureau::testing::TestRuntime(), doc);
     driver_->LayOutRange(1, ctx().line_count);
     cursor_ = 0;
     Place(cursor_);
@@ -403,7 +403,7 @@ class LayoutDriverTest : public testing::EditorFixture {
 
 TEST_F(LayoutDriverTest, OverwritingTheBreakAtALineEndJoinsTheWords) {
   OpenDocument({"ab cd ", "ef gh\x04"}, {.width = 8});
-  app::LayoutDriver driver(doc);
+  app::LayoutDriver driver(bureau::testing::TestRuntime(), doc);
   ctx().cursor_col = 6;
   ASSERT_EQ(AsInt(CallFn("C_OVERSTRI", {int('x'), doc})), 1);
   driver.AfterOverstrike();
@@ -418,7 +418,7 @@ TEST_F(LayoutDriverTest, DeletingReachesUpOverALineWithoutABreak) {
   // did not fit behind "xy ".
   OpenDocument({{"xy abc\t\x04", {}, kAlignJustified}}, {.width = 8});
   ctx().tab_width = 8;
-  app::LayoutDriver driver(doc);
+  app::LayoutDriver driver(bureau::testing::TestRuntime(), doc);
   driver.LayOutRange(1, 1);
   ASSERT_EQ(Texts(), (std::vector<std::string>{"xy ", "abc", "\t", "\x04"}));
   EXPECT_EQ(driver.DeleteBlock(3, 1, 3, 1), 1);
@@ -434,7 +434,7 @@ TEST_F(LayoutDriverTest, TypingBehindALineWithoutABreakReachesFurtherUp) {
   // "ab " two lines up.
   OpenDocument({{"ab x\t\x04", {}, kAlignRight}}, {.width = 5});
   ctx().tab_width = 8;
-  app::LayoutDriver driver(doc);
+  app::LayoutDriver driver(bureau::testing::TestRuntime(), doc);
   driver.LayOutRange(1, 1);
   ASSERT_EQ(Texts(), (std::vector<std::string>{"ab ", "x", "\t", "\x04"}));
   ctx().cursor_line = 3;
