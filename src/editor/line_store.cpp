@@ -9,10 +9,11 @@ namespace bureau::editor {
 
 bool LineStore::Load(int line, LineBuffer& out) const {
   const LineView view = View(line);
-  out.bytes.fill(0);
-  if (view.bytes().data() == nullptr) return false;
-  std::memcpy(out.bytes.data(), view.bytes().data(), std::min(view.size(), kLineBufferBytes));
-  return true;
+  const bool found = view.bytes().data() != nullptr;
+  const std::size_t n = found ? std::min(view.size(), kLineBufferBytes) : 0;
+  if (n > 0) std::memcpy(out.bytes.data(), view.bytes().data(), n);
+  std::memset(out.bytes.data() + n, 0, kLineBufferBytes - n);
+  return found;
 }
 
 bool LineStore::Store(int line, const LineBuffer& in, std::size_t length) {

@@ -3,7 +3,9 @@
 #include "editor/render.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "host/host.h"
 #include "platform/interrupts.h"
@@ -148,9 +150,10 @@ void RenderLine(const EditorContext& ctx, const LineBuffer& line, RowBuffer& row
     }
     // Other control characters show nothing but keep their column.
   }
-  const int row_len = std::min(width + 1, kMaxCells);
-  while (pos < row_len) put({0, 0});
-  std::fill(row.begin() + pos, row.end(), TextCell{0, 0});
+  // Lead cells complete the row to text_width + 1 cells and blank the rest
+  // of the buffer; a lead cell is all zero bytes.
+  static_assert(sizeof(TextCell) == 2 && std::is_trivially_copyable_v<TextCell>);
+  std::memset(static_cast<void*>(row.data() + pos), 0, static_cast<std::size_t>(kMaxCells - pos) * sizeof(TextCell));
 }
 
 std::uint8_t CellColour(const EditorContext& ctx, std::uint8_t attr) {
