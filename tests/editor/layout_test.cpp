@@ -412,3 +412,122 @@ TEST(FormText, LineZeroLeavesTheLineArrayAlone) {
 
 }  // namespace
 }  // namespace bureau::editor
+
+namespace bureau::editor {
+namespace {
+
+// A document in a memory store, laid out as a caller of C_FORM_TEX lays it
+// out: an absorbed line (-1) leaves the store, a line after which a
+// paragraph ended or much waits (1) gets an empty line behind it.
+class MemoryDocument {
+ public:
+  MemoryDocument(EditorContext& ctx, const std::vector<std::vector<TextCell>>& lines)
+      : ctx_(ctx), store_(static_cast<int>(lines.size()) + 1, LineStringSize(ctx)) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      LineBuffer& line = store_.lines[i + 1];
+      line.cell_count() = line.display_len() = static_cast<std::uint8_t>(lines[i].size());
+      line.alignment() = kAlignLeft;
+      for (std::size_t k = 0; k < lines[i].size(); ++k) line.set_cell(static_cast<int>(k + 1), lines[i][k]);
+    }
+    ctx_.line_count = static_cast<std::int16_t>(lines.size());
+  }
+
+  void LayOut() {
+    int k = 1;
+    int left = ctx_.line_count;  // lines not read yet
+    bool inserted = false;       // line k is an empty line put in here
+    bool pending = false;        // the carry goes on into the next line
+    while (left > 0 || pending) {
+      ASSERT_TRUE(inserted || k <= ctx_.line_count) << "the text ran out";
+      if (!inserted) --left;
+      const int result = FormText(ctx_, store_, k);
+      if (result == -1) {
+        Remove(k);
+        pending = !inserted;
+        inserted = false;
+      } else if (result == 0) {
+        ++k;
+        pending = true;
+        inserted = false;
+      } else {
+        Insert(++k);
+        pending = inserted = true;
+      }
+    }
+  }
+
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (int i = 1; i <= ctx_.line_count; ++i) {
+      const LineView line = store_.View(i);
+      std::string text;
+      for (int k = 1; k <= line.cell_count(); ++k) text += static_cast<char>(line.ch(k));
+      texts.push_back(text);
+    }
+    return texts;
+  }
+
+ private:
+  void Insert(int at) {
+    store_.lines.insert(store_.lines.begin() + at, LineBuffer{});
+    store_.sizes.insert(store_.sizes.begin() + at, LineStringSize(ctx_));
+    ++ctx_.line_count;
+  }
+  void Remove(int at) {
+    store_.lines.erase(store_.lines.begin() + at);
+    store_.sizes.erase(store_.sizes.begin() + at);
+    --ctx_.line_count;
+  }
+
+  EditorContext& ctx_;
+  MemoryLineStore store_;
+};
+
+// The lines of a layout depend on the text and the width alone: text stored
+// in lines of random length, text stored a cell a line, and text laid out
+// for another width first all come out alike, every cell kept in order.
+TEST(FormText, LayoutDependsOnTheTextAloneNotOnItsOldBreaks) {
+  std::mt19937 rng(5);
+  auto rand = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const int width = 4 + rand(30);
+    TestEditor ed(LayoutSetup(width));
+    ed.ctx.tab_stops = {5, 9, 14, 22};
+    std::string text;
+    for (int p = 0, paragraphs = 1 + rand(4); p < paragraphs; ++p) {
+      for (int w = 0, words = 1 + rand(15); w < words; ++w) {
+        text += std::string(static_cast<std::size_t>(1 + rand(width + 3)), static_cast<char>('a' + rand(26)));
+        if (w + 1 < words) text += "   -\t"[rand(5)];
+      }
+      text += p + 1 == paragraphs ? '\x04' : '\r';
+    }
+    const std::vector<TextCell> cells = CellsOf(text);
+    std::vector<std::vector<TextCell>> pieces, singles;
+    for (std::size_t at = 0; at < cells.size();) {
+      const std::size_t n = std::min<std::size_t>(1 + static_cast<std::size_t>(rand(width + 1)), cells.size() - at);
+      pieces.emplace_back(cells.begin() + static_cast<long>(at), cells.begin() + static_cast<long>(at + n));
+      at += n;
+    }
+    for (const TextCell& c : cells) singles.push_back({c});
+
+    MemoryDocument one_a_line(ed.ctx, singles);
+    one_a_line.LayOut();
+    const std::vector<std::string> expected = one_a_line.Texts();
+    std::string joined;
+    for (const std::string& line : expected) joined += line;
+    ASSERT_EQ(joined, text);
+
+    MemoryDocument pieced(ed.ctx, pieces);
+    pieced.LayOut();
+    ASSERT_EQ(pieced.Texts(), expected);
+    ed.ctx.text_width = static_cast<std::uint8_t>(4 + rand(30));
+    pieced.LayOut();
+    ed.ctx.text_width = static_cast<std::uint8_t>(width);
+    pieced.LayOut();
+    ASSERT_EQ(pieced.Texts(), expected) << "after a layout for width " << width;
+  }
+}
+
+}  // namespace
+}  // namespace bureau::editor
