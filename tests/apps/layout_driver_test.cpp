@@ -300,8 +300,7 @@ class World {
       if (count != n) return where + "the next line's first word would fit";
     }
     for (std::size_t e = static_cast<std::size_t>(c.line_count); e < Items().size(); ++e) {
-      const std::string& bytes = Items()[e].text();
-      if (bytes.size() > 1 && bytes[1] != 0) return "element past the text not blank";
+      if (editor::LineView(std::string_view(Items()[e].text())).cell_count() != 0) return "element past the text not blank";
     }
     if (text.size() != model_.size()) return "text length " + std::to_string(text.size()) + " != " + std::to_string(model_.size());
     for (std::size_t k = 0; k < text.size(); ++k) {
