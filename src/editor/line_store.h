@@ -140,6 +140,17 @@ class LineView {
   }
   // The character of cell cell_count, 0 for a line without cells.
   std::uint8_t last_ch() const { return cell_count() > 0 ? cell(cell_count()).ch : 0; }
+  // The first of cells 1 .. cell_count held whole whose attribute is `attr`,
+  // 0 when there is none.
+  int FindAttr(std::uint8_t attr) const {
+    const int n = std::min<int>(cell_count(), stored_cells());
+    if (n == 0) return 0;
+    const std::uint8_t* a = bytes_.data() + CellOffset(1) + 1;
+    for (int k = 1; k <= n; ++k, a += 2) {
+      if (*a == attr) return k;
+    }
+    return 0;
+  }
 
  private:
   std::span<const std::uint8_t> bytes_;

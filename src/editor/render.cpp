@@ -354,18 +354,15 @@ void FindCursor(EditorContext& ctx, LineStore& lines) {
   if (ctx.cursor_line > ctx.line_count) ctx.cursor_line = ctx.line_count;
   if (ctx.cursor_line < 1) ctx.cursor_line = 1;
   for (int i = ctx.cursor_line; i <= ctx.line_count; ++i) {
-    const LineView view = lines.View(i);
-    const int n = std::min<int>(view.cell_count(), view.stored_cells());
-    for (int k = 1; k <= n; ++k) {
-      if (view.attr(k) != kCursorMark) continue;
-      LineBuffer line;
-      lines.Load(i, line);
-      line.attr(k) = ctx.cursor_attr;
-      lines.Store(i, line, LineStringSize(ctx));
-      ctx.cursor_line = static_cast<std::int16_t>(i);
-      ctx.cursor_col = static_cast<std::int16_t>(k);
-      return;
-    }
+    const int k = lines.View(i).FindAttr(kCursorMark);
+    if (k == 0) continue;
+    LineBuffer line;
+    lines.Load(i, line);
+    line.attr(k) = ctx.cursor_attr;
+    lines.Store(i, line, LineStringSize(ctx));
+    ctx.cursor_line = static_cast<std::int16_t>(i);
+    ctx.cursor_col = static_cast<std::int16_t>(k);
+    return;
   }
 }
 

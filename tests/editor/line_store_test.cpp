@@ -61,6 +61,10 @@ TEST(LineView, ReadsWhatTheBytesHoldAndZeroBeyond) {
       EXPECT_EQ(view.ch(k), 0) << k;
     }
   }
+  // Only whole cells count when looking for an attribute.
+  EXPECT_EQ(LineView(std::string_view(whole)).FindAttr(6), 2);
+  EXPECT_EQ(LineView(std::string_view(whole).substr(0, 11)).FindAttr(6), 0);
+  EXPECT_EQ(LineView(std::string_view(whole)).FindAttr(7), 0);
   // A missing element reads like an empty one.
   EXPECT_EQ(LineView().cell_count(), 0);
   EXPECT_EQ(LineView().cell(1), TextCell{});
