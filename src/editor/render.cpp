@@ -72,11 +72,11 @@ void ScrollToCursor(EditorContext& ctx, int first, int last) {
 
 std::uint16_t VideoSegment(host::Runtime& rt) { return Editor(rt).video_segment; }
 
-void SelectVideoBase(host::Runtime& rt) {
+void SelectVideoBase(platform::Machine& machine, EditorState& state) {
   platform::InterruptRegisters regs;
   regs.ax = kGetVideoMode;
-  const bool ok = platform::CallInterrupt(rt.machine(), kVideoInterrupt, regs) == 0;
-  Editor(rt).video_segment = ok && regs.al() == kMonoMode ? kVideoSegmentMono : kVideoSegmentColour;
+  const bool ok = platform::CallInterrupt(machine, kVideoInterrupt, regs) == 0;
+  state.video_segment = ok && regs.al() == kMonoMode ? kVideoSegmentMono : kVideoSegmentColour;
 }
 
 int TabFill(const EditorContext& ctx, int column, std::uint8_t alignment) {
@@ -368,7 +368,7 @@ void FindCursor(EditorContext& ctx, LineStore& lines) {
 
 // ------------------------------------------------------------ native functions
 
-void NativeCScreen(host::Runtime& rt) { SelectVideoBase(rt); }
+void NativeCScreen(host::Runtime& rt) { SelectVideoBase(rt.machine(), Editor(rt)); }
 
 void NativeCShowTex(host::Runtime& rt) {
   if (EditorContext* ctx = CurrentEditor(rt)) ShowText(rt.screen(), *ctx, HostLineStore(rt));

@@ -19,6 +19,7 @@
 #include "editor/context.h"
 #include "editor/line_store.h"
 #include "host/function_table.h"
+#include "platform/machine.h"
 #include "platform/text_screen.h"
 
 namespace bureau::editor {
@@ -32,9 +33,10 @@ using RowBuffer = std::array<TextCell, kMaxCells>;
 // The video memory base chosen by the last C_SCREEN; the colour base before
 // the first. Both bases lead to the one emulated screen.
 std::uint16_t VideoSegment(host::Runtime& rt);
-// Asks the video BIOS for the current mode and picks the base: mode 7 the
-// monochrome one, every other mode (and a failed call) the colour one.
-void SelectVideoBase(host::Runtime& rt);
+// Asks the machine's video BIOS for the current mode and keeps the base in
+// `state`: mode 7 the monochrome one, every other mode (and a failed call)
+// the colour one.
+void SelectVideoBase(platform::Machine& machine, EditorState& state);
 
 // The number of fill cells after a tab standing in display column `column`
 // (from 1) of a line with the given alignment. Left-aligned lines run to the
