@@ -61,7 +61,7 @@ std::string ExportAll(EditorState& state, const LineStore& lines, int limit = 0)
   for (int guard = 0; guard < 100000; ++guard) {
     const int n = SaveText(state, lines, buffer, limit);
     if (n == 0) {
-      EXPECT_EQ(state.transfer_line, 1);
+      EXPECT_EQ(TransferLine(bureau::testing::TestRuntime()), 1);
       return out;
     }
     out.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(n));
