@@ -52,12 +52,11 @@ bureau::host::Value Document(const EditorContext& ctx) {
 // document), lays the paragraph out again through the driver and takes the
 // cursor mark off, as the cursor search does.
 void BM_RelayParagraphAfterTypedCharacter(benchmark::State& state) {
-  EditorContext ctx;
-  ctx.text_width = kWidth;
-  ctx.line_capacity = kLines + 100;
+  bureau::host::Runtime& rt = bureau::bench::BenchRuntime();
+  EditorContext& ctx = *bureau::editor::OpenEditor(rt, bureau::editor::Editor(rt), {.bottom = 24, .right = 79,
+                                                   .capacity = kLines + 100, .text_width = kWidth});
   ctx.line_count = kLines;
   ctx.tab_width = 4;
-  bureau::editor::Editor(bureau::bench::BenchRuntime()).context = &ctx;
   bureau::app::LayoutDriver driver(bureau::bench::BenchRuntime(), Document(ctx));
   auto& items = driver.lines().array()->items;
   int paragraph = 0;
@@ -87,7 +86,7 @@ void BM_RelayParagraphAfterTypedCharacter(benchmark::State& state) {
       }
     }
   }
-  bureau::editor::Editor(bureau::bench::BenchRuntime()).context = nullptr;
+  bureau::editor::CloseEditor(bureau::editor::Editor(rt));
 }
 BENCHMARK(BM_RelayParagraphAfterTypedCharacter);
 

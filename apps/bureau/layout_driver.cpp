@@ -6,6 +6,7 @@
 
 #include "editor/context.h"
 #include "editor/layout.h"
+#include "editor/line_store.h"
 
 namespace bureau::app {
 namespace {
@@ -121,10 +122,9 @@ int LayoutDriver::FirstAffectedLine(int line) {
 }
 
 bool LayoutDriver::HasBreak(int line) {
-  const std::string& bytes = lines_.array()->items.at(static_cast<std::size_t>(line - 1)).text();
-  for (int k = 1; k <= CellCount(line); ++k) {
-    const std::size_t at = editor::LineBuffer::CellOffset(k);
-    if (at < bytes.size() && editor::IsBreakChar(static_cast<std::uint8_t>(bytes[at]))) return true;
+  const editor::LineView view = View(line);
+  for (int k = 1; k <= view.cell_count(); ++k) {
+    if (editor::IsBreakChar(view.ch(k))) return true;
   }
   return false;
 }
@@ -264,19 +264,18 @@ void LayoutDriver::AdjustLineCount(int delta) {
   Finish(set_text_);
 }
 
-int LayoutDriver::CellCount(int line) {
+editor::LineView LayoutDriver::View(int line) const {
   const auto& items = lines_.array()->items;
-  if (line < 1 || static_cast<std::size_t>(line) > items.size() || !items[line - 1].IsText()) return 0;
-  const std::string& bytes = items[line - 1].text();
-  return bytes.size() > 1 ? static_cast<std::uint8_t>(bytes[1]) : 0;
+  if (line < 1 || static_cast<std::size_t>(line) > items.size() || !items[line - 1].IsText()) return {};
+  return editor::LineView(std::string_view(items[line - 1].text()));
 }
 
+int LayoutDriver::CellCount(int line) { return View(line).cell_count(); }
+
 bool LayoutDriver::EndsParagraph(int line) {
-  const auto& items = lines_.array()->items;
-  const std::string& bytes = items.at(static_cast<std::size_t>(line - 1)).text();
-  const std::size_t count = bytes.size() > 1 ? static_cast<std::uint8_t>(bytes[1]) : 0;
-  const std::size_t at = editor::LineBuffer::CellOffset(static_cast<int>(count));
-  return count > 0 && at < bytes.size() && editor::IsParagraphEnd(static_cast<std::uint8_t>(bytes[at]));
+  const editor::LineView view = View(line);
+  const int count = view.cell_count();
+  return count > 0 && editor::IsParagraphEnd(view.ch(count));
 }
 
 }  // namespace bureau::app

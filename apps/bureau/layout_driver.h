@@ -14,6 +14,7 @@
 #include "host/runtime.h"
 #include "host/value.h"
 #include "editor/context.h"
+#include "editor/line_store.h"
 
 namespace bureau::app {
 
@@ -117,6 +118,8 @@ class LayoutDriver {
   bool HasBreak(int line);
   // C_MOVE_B_N for `line`.
   int FillLine(int line, host::Value& transfer);
+  // Element `line` of the array read in place; empty when there is none.
+  editor::LineView View(int line) const;
   // The cell count of element `line`, 0 when there is none.
   int CellCount(int line);
   // True when line `line` ends a paragraph.

@@ -9,6 +9,9 @@
 #include <ostream>
 
 #include "bureau/cp437.h"
+#include "editor/context.h"
+#include "editor/document_file.h"
+#include "editor/printing.h"
 #include "host/caller.h"
 
 namespace bureau::app {
@@ -16,9 +19,9 @@ namespace {
 
 using host::Value;
 
-constexpr std::size_t kChunk = 4096;
-constexpr std::size_t kHeader = 44;
-constexpr int kPrinterCodeBytes = 16;
+constexpr std::size_t kChunk = editor::kTransferBufferBytes;
+constexpr std::size_t kHeader = editor::kHeaderBytes;
+constexpr std::size_t kPrinterCodeBytes = editor::kPrinterCodeBytes;
 
 // Calls native functions by name, remembering a name no function has.
 class Natives {
@@ -223,7 +226,7 @@ bool Utf8Sink::Write(const char* bytes, std::size_t count) {
 }
 
 EditorSession::EditorSession(host::Runtime& rt, int text_width, int capacity) : rt_(rt) {
-  const std::size_t line_size = (static_cast<std::size_t>(text_width) + 5) * 2;
+  const std::size_t line_size = editor::LineStringSize(text_width);
   lines_ = Value::NewArray(static_cast<std::size_t>(capacity) + 1);
   for (Value& v : lines_.array()->items) v = Value::Text(std::string(line_size, '\0'));
   Natives natives(rt);
@@ -355,8 +358,7 @@ bool PrintLines(host::Runtime& rt, Value& lines, const PrintSetup& setup, int fi
   natives.Call("CW_PRN_INI", on, off, layout);
   natives.Call("CW_PRN_STA", first, last);
   if (Missing(natives, error)) return false;
-  const std::size_t room = 500 + 2 * static_cast<std::size_t>(setup.top_margin + setup.bottom_margin) +
-                           static_cast<std::size_t>(setup.left_margin);
+  const std::size_t room = editor::PrintPieceBound(setup.top_margin, setup.bottom_margin, setup.left_margin);
   Value buffer = Value::Text("");
   for (;;) {
     if (buffer.text().size() < room) buffer.text().resize(room);

@@ -13,9 +13,8 @@ namespace {
 // Stores a work copy with room for all its cells: a line that holds more
 // cells than the stored length gives room for (the text width was lowered
 // and the text is not laid out yet) loses none of them.
-void StoreWhole(host::Runtime& rt, const EditorContext& ctx, int line, const LineBuffer& work) {
-  const std::size_t needed = std::min(LineBuffer::CellOffset(work.cell_count()) + 2, kLineBufferBytes);
-  host::HostStoreText(rt, work.bytes.data(), std::max(LineStringSize(ctx), needed), 1, line);
+void StoreWhole(const EditorContext& ctx, LineStore& lines, int line, const LineBuffer& work) {
+  lines.Store(line, work, WholeLineSize(ctx, work));
 }
 
 // Makes cell k of the work copy carry the cursor mark. A cell that carries
@@ -51,12 +50,12 @@ std::span<std::uint8_t> TextParam(host::Runtime& rt, int n) {
 
 // ------------------------------------------------------------------ copy
 
-int CopyBlock(host::Runtime& rt, EditorContext& ctx, std::span<std::uint8_t> buffer, int l1, int c1, int l2, int c2) {
+int CopyBlock(EditorContext& ctx, const LineStore& lines, std::span<std::uint8_t> buffer, int l1, int c1, int l2, int c2) {
   const std::size_t room = buffer.size() / 2;
   std::size_t copied = 0;
   LineBuffer work;
   for (int i = std::max(l1, 1); i <= l2 && copied < room; ++i) {
-    LoadLine(rt, i, work);
+    lines.Load(i, work);
     const int first = i == l1 ? std::max(c1, 1) : 1;
     int last = i == l2 ? std::min<int>(c2, work.cell_count()) : work.cell_count();
     if (i == l2 && last >= 1 && work.ch(last) == kEndOfText) --last;
@@ -68,15 +67,16 @@ int CopyBlock(host::Runtime& rt, EditorContext& ctx, std::span<std::uint8_t> buf
 
 // ---------------------------------------------------------------- insert
 
-int BeginBlockInsertion(host::Runtime& rt, EditorContext& ctx, std::span<std::uint8_t> buffer, int line, int col) {
-  InsertionStream& stream = Editor(rt).stream;
+int BeginBlockInsertion(EditorState& state, LineStore& lines, std::span<std::uint8_t> buffer, int line, int col) {
+  EditorContext& ctx = *state.context;
+  InsertionStream& stream = state.stream;
   stream.generation = 0;
   LineBuffer current;
-  LoadLine(rt, line, current);
+  lines.Load(line, current);
   const int n = current.cell_count();
   if (line < 1 || col < 1 || col > n || ctx.block_length < 0) return -1;
   LineBuffer previous;
-  if (line > 1) LoadLine(rt, line - 1, previous);
+  if (line > 1) lines.Load(line - 1, previous);
   const int block_at = 2 * ctx.text_width;  // the cell index where the block begins
   const int tail = n - col + 1;
   const int before = col - 1 + previous.cell_count();
@@ -89,7 +89,7 @@ int BeginBlockInsertion(host::Runtime& rt, EditorContext& ctx, std::span<std::ui
   for (int k = col; k <= n; ++k) PutCell(buffer, tail_at + k - col, current.cell(k));
   const int head_at = block_at - (col - 1);
   for (int k = 1; k < col; ++k) PutCell(buffer, head_at + k - 1, current.cell(k));
-  StoreWhole(rt, ctx, line, current);
+  StoreWhole(ctx, lines, line, current);
   const int previous_at = head_at - previous.cell_count();
   for (int k = 1; k <= previous.cell_count(); ++k) PutCell(buffer, previous_at + k - 1, previous.cell(k));
 
@@ -99,16 +99,17 @@ int BeginBlockInsertion(host::Runtime& rt, EditorContext& ctx, std::span<std::ui
   return before;
 }
 
-bool InsertionInProgress(host::Runtime& rt, const EditorContext& ctx) {
-  const InsertionStream& stream = Editor(rt).stream;
-  return stream.generation == ctx.generation && stream.pos < stream.length;
+bool InsertionInProgress(const EditorState& state) {
+  const InsertionStream& stream = state.stream;
+  return state.context != nullptr && stream.generation == state.context->generation && stream.pos < stream.length;
 }
 
-int FillFromStream(host::Runtime& rt, EditorContext& ctx, std::span<const std::uint8_t> buffer, int line) {
-  if (!InsertionInProgress(rt, ctx) || line < 1) return 0;
-  InsertionStream& stream = Editor(rt).stream;
+int FillFromStream(EditorState& state, LineStore& lines, std::span<const std::uint8_t> buffer, int line) {
+  if (!InsertionInProgress(state) || line < 1) return 0;
+  EditorContext& ctx = *state.context;
+  InsertionStream& stream = state.stream;
   LineBuffer work;
-  LoadLine(rt, line, work);
+  lines.Load(line, work);
   if (work.cell_count() == 0) work.alignment() = ctx.carry_alignment;
   const int width = LayoutWidth(ctx);
   const std::size_t room = buffer.size() / 2;
@@ -130,7 +131,7 @@ int FillFromStream(host::Runtime& rt, EditorContext& ctx, std::span<const std::u
   work.cell_count() = count;
   work.display_len() = display;
   stream.pos -= n - count;  // cells cut off start the next line
-  StoreWhole(rt, ctx, line, work);
+  StoreWhole(ctx, lines, line, work);
   if (stream.pos < stream.length) return 1;
   stream.generation = 0;
   return 0;
@@ -138,12 +139,12 @@ int FillFromStream(host::Runtime& rt, EditorContext& ctx, std::span<const std::u
 
 // ---------------------------------------------------------------- delete
 
-int DeleteBlock(host::Runtime& rt, EditorContext& ctx, int l1, int c1, int l2, int c2) {
+int DeleteBlock(EditorContext& ctx, LineStore& lines, int l1, int c1, int l2, int c2) {
   if (l1 < 1 || l2 < l1) return 0;
   LineBuffer a;
   LineBuffer b;
-  LoadLine(rt, l1, a);
-  if (l2 != l1) LoadLine(rt, l2, b);
+  lines.Load(l1, a);
+  if (l2 != l1) lines.Load(l2, b);
   LineBuffer* end = l2 == l1 ? &a : &b;
   c1 = std::max(c1, 1);
   c2 = std::min<int>(c2, end->cell_count());
@@ -155,7 +156,7 @@ int DeleteBlock(host::Runtime& rt, EditorContext& ctx, int l1, int c1, int l2, i
     } else {
       --l2;
       end = l2 == l1 ? &a : &b;
-      if (l2 != l1) LoadLine(rt, l2, b);
+      if (l2 != l1) lines.Load(l2, b);
       c2 = end->cell_count();
     }
   }
@@ -180,9 +181,9 @@ int DeleteBlock(host::Runtime& rt, EditorContext& ctx, int l1, int c1, int l2, i
   } else {
     mark_next = true;
   }
-  StoreWhole(rt, ctx, l1, a);
-  if (l2 != l1) StoreWhole(rt, ctx, l2, b);
-  if (mark_next) PlaceCursorMark(rt, ctx, l2 + 1, 1);
+  StoreWhole(ctx, lines, l1, a);
+  if (l2 != l1) StoreWhole(ctx, lines, l2, b);
+  if (mark_next) PlaceCursorMark(ctx, lines, l2 + 1, 1);
   ctx.cursor_line = static_cast<std::int16_t>(l1 - 1);
   return 1;
 }
@@ -201,13 +202,13 @@ std::size_t TextToCells(const EditorContext& ctx, std::span<const std::uint8_t> 
   return 2 * total;
 }
 
-int InsertCells(host::Runtime& rt, EditorContext& ctx, std::span<const std::uint8_t> cells, int line, int col) {
+int InsertCells(EditorContext& ctx, LineStore& lines, std::span<const std::uint8_t> cells, int line, int col) {
   LineBuffer a;
-  LoadLine(rt, line, a);
+  lines.Load(line, a);
   const int n = a.cell_count();
   if (line < 1 || col < 1 || col > n + 1) return -1;
   LineBuffer b;
-  LoadLine(rt, line + 1, b);
+  lines.Load(line + 1, b);
   b.alignment() = a.alignment();
   const int width = LayoutWidth(ctx);
   TextCell* scratch = ctx.carry_cells.data();  // 763 cells; at most 255 + 254 are used
@@ -225,8 +226,8 @@ int InsertCells(host::Runtime& rt, EditorContext& ctx, std::span<const std::uint
   for (int k = 1; k <= over; ++k) b.set_cell(k, scratch[kept + k - 1]);
   a.cell_count() = static_cast<std::uint8_t>(kept);
   b.cell_count() = static_cast<std::uint8_t>(over);
-  StoreWhole(rt, ctx, line, a);
-  StoreWhole(rt, ctx, line + 1, b);
+  StoreWhole(ctx, lines, line, a);
+  StoreWhole(ctx, lines, line + 1, b);
   return over;
 }
 
@@ -235,28 +236,31 @@ int InsertCells(host::Runtime& rt, EditorContext& ctx, std::span<const std::uint
 void NativeCopyBlo(host::Runtime& rt) {
   if (EditorContext* ctx = CurrentEditor(rt)) {
     // Written in place: the string keeps the length it came with.
-    CopyBlock(rt, *ctx, TextParam(rt, 2), host::HostParamInt(rt, 3), host::HostParamInt(rt, 4), host::HostParamInt(rt, 5),
-              host::HostParamInt(rt, 6));
+    CopyBlock(*ctx, HostLineStore(rt), TextParam(rt, 2), host::HostParamInt(rt, 3), host::HostParamInt(rt, 4),
+              host::HostParamInt(rt, 5), host::HostParamInt(rt, 6));
   }
 }
 
 void NativeMoveBF(host::Runtime& rt) {
-  EditorContext* ctx = CurrentEditor(rt);
-  host::HostReturnInt(rt, ctx == nullptr ? -1
-                                     : BeginBlockInsertion(rt, *ctx, TextParam(rt, 4), host::HostParamInt(rt, 2),
-                                                           host::HostParamInt(rt, 3)));
+  if (CurrentEditor(rt) == nullptr) return host::HostReturnInt(rt, -1);
+  HostLineStore lines(rt);
+  const int before = BeginBlockInsertion(Editor(rt), lines, TextParam(rt, 4), host::HostParamInt(rt, 2),
+                                         host::HostParamInt(rt, 3));
+  host::HostReturnInt(rt, static_cast<std::int16_t>(before));
 }
 
 void NativeMoveBN(host::Runtime& rt) {
-  EditorContext* ctx = CurrentEditor(rt);
-  host::HostReturnInt(rt, ctx == nullptr ? -1 : FillFromStream(rt, *ctx, TextParam(rt, 3), host::HostParamInt(rt, 2)));
+  if (CurrentEditor(rt) == nullptr) return host::HostReturnInt(rt, -1);
+  HostLineStore lines(rt);
+  host::HostReturnInt(rt, static_cast<std::int16_t>(FillFromStream(Editor(rt), lines, TextParam(rt, 3), host::HostParamInt(rt, 2))));
 }
 
 void NativeDelete(host::Runtime& rt) {
   EditorContext* ctx = CurrentEditor(rt);
-  host::HostReturnInt(rt, ctx == nullptr ? -1
-                                     : DeleteBlock(rt, *ctx, host::HostParamInt(rt, 2), host::HostParamInt(rt, 3),
-                                                   host::HostParamInt(rt, 4), host::HostParamInt(rt, 5)));
+  if (ctx == nullptr) return host::HostReturnInt(rt, -1);
+  HostLineStore lines(rt);
+  host::HostReturnInt(rt, static_cast<std::int16_t>(DeleteBlock(*ctx, lines, host::HostParamInt(rt, 2), host::HostParamInt(rt, 3),
+                                                                host::HostParamInt(rt, 4), host::HostParamInt(rt, 5))));
 }
 
 void NativeCopyIns(host::Runtime& rt) {
@@ -269,9 +273,10 @@ void NativeCopyIns(host::Runtime& rt) {
 
 void NativeCopyExc(host::Runtime& rt) {
   EditorContext* ctx = CurrentEditor(rt);
-  host::HostReturnInt(rt, ctx == nullptr ? -1
-                                     : InsertCells(rt, *ctx, TextParam(rt, 2), host::HostParamInt(rt, 3),
-                                                   host::HostParamInt(rt, 4)));
+  if (ctx == nullptr) return host::HostReturnInt(rt, -1);
+  HostLineStore lines(rt);
+  host::HostReturnInt(rt, static_cast<std::int16_t>(InsertCells(*ctx, lines, TextParam(rt, 2), host::HostParamInt(rt, 3),
+                                                                host::HostParamInt(rt, 4))));
 }
 
 }  // namespace bureau::editor

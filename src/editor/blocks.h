@@ -20,6 +20,7 @@
 #include <span>
 
 #include "editor/context.h"
+#include "editor/line_store.h"
 #include "host/function_table.h"
 
 namespace bureau::editor {
@@ -29,8 +30,11 @@ namespace bureau::editor {
 // end-of-text mark at the block's end is left out. Columns are kept inside
 // each line's cells; a buffer too small for the whole block receives the
 // cells that fit (whole cells only), and block_length counts just those.
-int CopyBlock(host::Runtime& rt, EditorContext& ctx, std::span<std::uint8_t> buffer, int l1, int c1, int l2, int c2);
+int CopyBlock(EditorContext& ctx, const LineStore& lines, std::span<std::uint8_t> buffer, int l1, int c1, int l2, int c2);
 
+// The insertion works on the context of `state` (which must exist) and keeps
+// its stream there between the calls.
+//
 // Begins an insertion of the block held at cell offset 2 x text_width of
 // `buffer` (block_length cells) at (line, col): lays the stream out around
 // the block (line - 1, the head of `line`, the block, the rest of `line`),
@@ -39,7 +43,7 @@ int CopyBlock(host::Runtime& rt, EditorContext& ctx, std::span<std::uint8_t> buf
 // Returns stream_before. Refuses with -1, changing nothing and leaving no
 // insertion in progress, when `col` is not a cell of `line`, block_length is
 // negative, or the stream would not fit in the buffer.
-int BeginBlockInsertion(host::Runtime& rt, EditorContext& ctx, std::span<std::uint8_t> buffer, int line, int col);
+int BeginBlockInsertion(EditorState& state, LineStore& lines, std::span<std::uint8_t> buffer, int line, int col);
 
 // Fills `line` from the insertion stream in `buffer` (as BeginBlockInsertion
 // left it). Returns 1 while stream cells remain, 0 when the stream is used
@@ -47,16 +51,17 @@ int BeginBlockInsertion(host::Runtime& rt, EditorContext& ctx, std::span<std::ui
 // or begun under another editor context) it writes nothing and returns 0.
 // A line without cells (an element the caller inserted) takes the
 // insertion line's alignment; other lines keep theirs.
-int FillFromStream(host::Runtime& rt, EditorContext& ctx, std::span<const std::uint8_t> buffer, int line);
+int FillFromStream(EditorState& state, LineStore& lines, std::span<const std::uint8_t> buffer, int line);
 
-// True while an insertion stream waits to be placed.
-bool InsertionInProgress(host::Runtime& rt, const EditorContext& ctx);
+// True while an insertion stream begun under the context of `state` waits
+// to be placed.
+bool InsertionInProgress(const EditorState& state);
 
 // Removes the block (l1, c1) .. (l2, c2) from its first and last line; the
 // lines between are left for the caller to remove. Returns 1, or 0 with
 // nothing changed when the block is only the end-of-text mark or holds no
 // cell (reversed, or columns outside the lines).
-int DeleteBlock(host::Runtime& rt, EditorContext& ctx, int l1, int c1, int l2, int c2);
+int DeleteBlock(EditorContext& ctx, LineStore& lines, int l1, int c1, int l2, int c2);
 
 // Converts `text` into cells with the attribute cursor_attr, at most
 // text_width of them, into `out`, which must hold 2 x (text_width + 2)
@@ -72,7 +77,7 @@ std::size_t TextToCells(const EditorContext& ctx, std::span<const std::uint8_t> 
 // `line`. An empty cell string inserts nothing. Returns the cells of
 // line + 1, or -1 (nothing changed) when `col` lies outside 1 .. cell_count
 // + 1. Uses carry_cells as scratch: no layout may be pending.
-int InsertCells(host::Runtime& rt, EditorContext& ctx, std::span<const std::uint8_t> cells, int line, int col);
+int InsertCells(EditorContext& ctx, LineStore& lines, std::span<const std::uint8_t> cells, int line, int col);
 
 // The native functions.
 void NativeCopyBlo(host::Runtime& rt);   // 1 line array, 2 transfer string (ref), 3-6 block

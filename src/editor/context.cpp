@@ -1,6 +1,6 @@
-// The editor context, reading and writing the stored lines of the line
-// array, and the native functions that create, configure and query the
-// context.
+// The editor context, opening and closing it, the routines on the context
+// and the line store, and the native functions that create, configure and
+// query the context.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -9,59 +9,16 @@
 #include "host/host.h"
 
 namespace bureau::editor {
-EditorState::~EditorState() {
-  if (context == nullptr) return;
-  context->~EditorContext();
-  host::HostFree(context);
-}
+
+EditorState::~EditorState() { CloseEditor(*this); }
 
 EditorState& Editor(host::Runtime& rt) { return rt.State<EditorState>(); }
 EditorContext* CurrentEditor(host::Runtime& rt) { return Editor(rt).context; }
 
-std::size_t LineStringSize(const EditorContext& ctx) {
-  // A text width of 255 would ask for 520 bytes; the work buffer holds 518.
-  return std::min<std::size_t>((static_cast<std::size_t>(ctx.text_width) + 5) * 2, kLineBufferBytes);
-}
+std::size_t LineStringSize(const EditorContext& ctx) { return LineStringSize(int{ctx.text_width}); }
 
-bool LoadLine(host::Runtime& rt, int line, LineBuffer& out, int param) {
-  const char* text = line >= 1 ? host::HostParamText(rt, param, line) : nullptr;
-  const std::size_t len = std::min(host::HostParamTextLength(rt, param, line), kLineBufferBytes);
-  out.bytes.fill(0);
-  if (text == nullptr) return false;
-  std::memcpy(out.bytes.data(), text, len);
-  return true;
-}
-
-bool StoreLine(host::Runtime& rt, const EditorContext& ctx, int line, const LineBuffer& line_buffer, int param) {
-  if (line < 1) return false;
-  return host::HostStoreText(rt, line_buffer.bytes.data(), LineStringSize(ctx), param, line);
-}
-
-TextCell PeekCell(host::Runtime& rt, int line, int k, int param) {
-  const char* text = line >= 1 ? host::HostParamText(rt, param, line) : nullptr;
-  const std::size_t len = host::HostParamTextLength(rt, param, line);
-  if (text == nullptr || k < 1 || k > kMaxCells) return {};
-  const std::size_t at = LineBuffer::CellOffset(k);
-  if (at + 1 >= len) return {};
-  return {static_cast<std::uint8_t>(text[at]), static_cast<std::uint8_t>(text[at + 1])};
-}
-
-std::uint8_t PeekCellCount(host::Runtime& rt, int line, int param) {
-  const char* text = line >= 1 ? host::HostParamText(rt, param, line) : nullptr;
-  return text != nullptr && host::HostParamTextLength(rt, param, line) > 1 ? static_cast<std::uint8_t>(text[1]) : 0;
-}
-
-std::uint8_t PeekLastChar(host::Runtime& rt, int line, int param) {
-  const std::uint8_t n = PeekCellCount(rt, line, param);
-  return n > 0 ? PeekCell(rt, line, n, param).ch : 0;
-}
-
-std::uint8_t* AttrInPlace(host::Runtime& rt, int line, int k, int param) {
-  char* text = line >= 1 ? host::HostParamText(rt, param, line) : nullptr;
-  const std::size_t len = host::HostParamTextLength(rt, param, line);
-  if (text == nullptr || k < 1 || k > kMaxCells) return nullptr;
-  const std::size_t at = LineBuffer::CellOffset(k) + 1;
-  return at < len ? reinterpret_cast<std::uint8_t*>(text + at) : nullptr;
+std::size_t WholeLineSize(const EditorContext& ctx, const LineBuffer& line) {
+  return std::max(LineStringSize(ctx), std::min(CellOffset(line.cell_count()) + 2, kLineBufferBytes));
 }
 
 void ResetContext(EditorContext& ctx, int top, int left, int bottom, int right, int capacity,
@@ -85,8 +42,37 @@ void ResetContext(EditorContext& ctx, int top, int left, int bottom, int right, 
   ctx.delimiters = {32, 44, 59, 46, 58, 33, 63, 13, 4, 9};
 }
 
-bool PlaceCursorMark(host::Runtime& rt, EditorContext& ctx, int line, int k, int param) {
-  std::uint8_t* attr = AttrInPlace(rt, line, k, param);
+EditorContext* OpenEditor(host::Runtime& rt, EditorState& state, const EditorSettings& settings) {
+  void* block = host::HostAlloc(rt, sizeof(EditorContext));
+  if (block == nullptr) return nullptr;
+  CloseEditor(state);
+  auto* ctx = new (block) EditorContext;
+  ResetContext(*ctx, settings.top, settings.left, settings.bottom, settings.right, settings.capacity,
+               settings.text_width, settings.visible);
+  ctx->generation = ++state.generations;
+  state.context = ctx;
+  return ctx;
+}
+
+void CloseEditor(EditorState& state) {
+  EditorContext* ctx = state.context;
+  if (ctx == nullptr) return;
+  state.context = nullptr;
+  ctx->~EditorContext();
+  host::HostFree(ctx);
+}
+
+void StartDocument(const EditorContext& ctx, LineStore& lines) {
+  LineBuffer first;
+  lines.Load(1, first);
+  first.display_len() = 1;
+  first.cell_count() = 1;
+  first.set_cell(1, {kEndOfText, 0});
+  lines.Store(1, first, LineStringSize(ctx));
+}
+
+bool PlaceCursorMark(EditorContext& ctx, LineStore& lines, int line, int k) {
+  std::uint8_t* attr = lines.AttrInPlace(line, k);
   if (attr == nullptr) return false;
   // A second mark before C_FIND_CUR must not save the mark as the real
   // attribute: the cell would keep 255 for good.
@@ -95,6 +81,17 @@ bool PlaceCursorMark(host::Runtime& rt, EditorContext& ctx, int line, int k, int
     *attr = kCursorMark;
   }
   return true;
+}
+
+void CopyAlignment(const EditorContext& ctx, LineStore& lines, int source, int first, int last) {
+  LineBuffer line;
+  lines.Load(source, line);
+  const std::uint8_t alignment = line.alignment();
+  for (int i = first; i <= last; ++i) {
+    if (!lines.Load(i, line)) continue;  // no such element: nothing to store
+    line.alignment() = alignment;
+    lines.Store(i, line, LineStringSize(ctx));
+  }
 }
 
 namespace {
@@ -132,7 +129,7 @@ int AddTabStop(EditorContext& ctx, int column) {
 
 }  // namespace
 
-int SetTab(host::Runtime& rt, EditorContext& ctx, int operation, int column) {
+int SetTab(EditorContext& ctx, LineStore& lines, int operation, int column) {
   if (column < 1 || column > ctx.text_width) return -1;
   int result = -1;
   if (operation == -1) {
@@ -147,7 +144,7 @@ int SetTab(host::Runtime& rt, EditorContext& ctx, int operation, int column) {
   }
   if (result != -1) {
     // Every line may reflow: the cursor's character is found again from line 1.
-    PlaceCursorMark(rt, ctx, ctx.cursor_line, ctx.cursor_col);
+    PlaceCursorMark(ctx, lines, ctx.cursor_line, ctx.cursor_col);
     ctx.cursor_line = 1;
   }
   return result;
@@ -168,17 +165,17 @@ int GlobalValue(const EditorContext& ctx, int code) {
   }
 }
 
-int ParagraphStart(host::Runtime& rt, int line) {
+int ParagraphStart(const LineStore& lines, int line) {
   for (int n = line - 1; n > 0; --n) {
-    if (IsParagraphEnd(PeekLastChar(rt, n))) return n + 1;
+    if (IsParagraphEnd(lines.LastChar(n))) return n + 1;
   }
   return 1;
 }
 
-int ParagraphEnd(host::Runtime& rt, const EditorContext& ctx, int line) {
+int ParagraphEnd(const EditorContext& ctx, const LineStore& lines, int line) {
   int n = line;
   while (n < ctx.line_count) {
-    if (IsParagraphEnd(PeekLastChar(rt, n))) return n;
+    if (IsParagraphEnd(lines.LastChar(n))) return n;
     ++n;
   }
   return n;
@@ -226,40 +223,19 @@ EditorContext* ContextOrMinusOne(host::Runtime& rt) {
 
 void NativeCInit(host::Runtime& rt) {
   using host::HostParamInt;
-  const int top = HostParamInt(rt, 2), left = HostParamInt(rt, 3), bottom = HostParamInt(rt, 4),
-            right = HostParamInt(rt, 5), capacity = HostParamInt(rt, 6), width = HostParamInt(rt, 7),
-            visible = HostParamInt(rt, 8);
-  LineBuffer first;
-  LoadLine(rt, 1, first);
-  void* block = host::HostAlloc(rt, sizeof(EditorContext));
-  if (block == nullptr) {
+  const EditorSettings settings{HostParamInt(rt, 2), HostParamInt(rt, 3), HostParamInt(rt, 4), HostParamInt(rt, 5),
+                                HostParamInt(rt, 6), HostParamInt(rt, 7), HostParamInt(rt, 8)};
+  const EditorContext* ctx = OpenEditor(rt, Editor(rt), settings);
+  if (ctx == nullptr) {
     host::HostReturnInt(rt, 0);
     return;
   }
-  EditorState& state = Editor(rt);
-  // A context left open by a missing C_CLOSE is replaced, not leaked.
-  if (EditorContext* old = state.context; old != nullptr) {
-    old->~EditorContext();
-    host::HostFree(old);
-  }
-  auto* ctx = new (block) EditorContext;
-  ResetContext(*ctx, top, left, bottom, right, capacity, width, visible);
-  ctx->generation = ++state.generations;
-  state.context = ctx;
-  first.display_len() = 1;
-  first.cell_count() = 1;
-  first.set_cell(1, {kEndOfText, 0});
-  StoreLine(rt, *ctx, 1, first);
+  HostLineStore lines(rt);
+  StartDocument(*ctx, lines);
   host::HostReturnInt(rt, 1);
 }
 
-void NativeCClose(host::Runtime& rt) {
-  EditorContext* ctx = CurrentEditor(rt);
-  if (ctx == nullptr) return;
-  Editor(rt).context = nullptr;
-  ctx->~EditorContext();
-  host::HostFree(ctx);
-}
+void NativeCClose(host::Runtime& rt) { CloseEditor(Editor(rt)); }
 
 void NativeSetTWidt(host::Runtime& rt) {
   if (EditorContext* ctx = CurrentEditor(rt)) ctx->text_width = static_cast<std::uint8_t>(host::HostParamInt(rt, 1) & 0xFF);
@@ -296,22 +272,16 @@ void NativeCSetOutv(host::Runtime& rt) {
 }
 
 void NativeCSetForm(host::Runtime& rt) {
-  EditorContext* ctx = CurrentEditor(rt);
-  if (ctx == nullptr) return;
-  const int source = host::HostParamInt(rt, 2), first = host::HostParamInt(rt, 3), last = host::HostParamInt(rt, 4);
-  LineBuffer line;
-  LoadLine(rt, source, line);
-  const std::uint8_t alignment = line.alignment();
-  for (int i = first; i <= last; ++i) {
-    if (!LoadLine(rt, i, line)) continue;  // no such element: nothing to store
-    line.alignment() = alignment;
-    StoreLine(rt, *ctx, i, line);
+  if (EditorContext* ctx = CurrentEditor(rt)) {
+    HostLineStore lines(rt);
+    CopyAlignment(*ctx, lines, host::HostParamInt(rt, 2), host::HostParamInt(rt, 3), host::HostParamInt(rt, 4));
   }
 }
 
 void NativeCSetTab(host::Runtime& rt) {
   if (EditorContext* ctx = ContextOrMinusOne(rt)) {
-    host::HostReturnInt(rt, static_cast<std::int16_t>(SetTab(rt, *ctx, host::HostParamInt(rt, 2), host::HostParamInt(rt, 3))));
+    HostLineStore lines(rt);
+    host::HostReturnInt(rt, static_cast<std::int16_t>(SetTab(*ctx, lines, host::HostParamInt(rt, 2), host::HostParamInt(rt, 3))));
   }
 }
 
@@ -342,7 +312,7 @@ void NativeCGetKey(host::Runtime& rt) {
   EditorContext* ctx = ContextOrMinusOne(rt);
   if (ctx == nullptr) return;
   const int what = host::HostParamInt(rt, 2);
-  const TextCell cell = PeekCell(rt, ctx->cursor_line, ctx->cursor_col);
+  const TextCell cell = HostLineStore(rt).Cell(ctx->cursor_line, ctx->cursor_col);
   if (what == 10) host::HostReturnInt(rt, cell.ch);
   else if (what == 12) host::HostReturnInt(rt, ctx->overwritten_char);
   else host::HostReturnInt(rt, cell.attr);
@@ -350,13 +320,13 @@ void NativeCGetKey(host::Runtime& rt) {
 
 void NativeCGetBopa(host::Runtime& rt) {
   if (ContextOrMinusOne(rt) != nullptr) {
-    host::HostReturnInt(rt, static_cast<std::int16_t>(ParagraphStart(rt, host::HostParamInt(rt, 2))));
+    host::HostReturnInt(rt, static_cast<std::int16_t>(ParagraphStart(HostLineStore(rt), host::HostParamInt(rt, 2))));
   }
 }
 
 void NativeCGetEopa(host::Runtime& rt) {
   if (EditorContext* ctx = ContextOrMinusOne(rt)) {
-    host::HostReturnInt(rt, static_cast<std::int16_t>(ParagraphEnd(rt, *ctx, host::HostParamInt(rt, 2))));
+    host::HostReturnInt(rt, static_cast<std::int16_t>(ParagraphEnd(*ctx, HostLineStore(rt), host::HostParamInt(rt, 2))));
   }
 }
 
@@ -364,7 +334,7 @@ void NativeCGetLoC(host::Runtime& rt) {
   if (ContextOrMinusOne(rt) == nullptr) return;
   const int line_number = host::HostParamInt(rt, 2);
   LineBuffer line;
-  LoadLine(rt, line_number, line);
+  HostLineStore(rt).Load(line_number, line);
   host::HostReturnInt(rt, static_cast<std::int16_t>(DocumentFileSize(line, line_number)));
 }
 
@@ -373,7 +343,7 @@ void NativeCGetLoA(host::Runtime& rt) {
   if (ctx == nullptr) return;
   const int line_number = host::HostParamInt(rt, 2);
   LineBuffer line;
-  LoadLine(rt, line_number, line);
+  HostLineStore(rt).Load(line_number, line);
   host::HostReturnInt(rt, static_cast<std::int16_t>(PlainTextSize(*ctx, line, line_number)));
 }
 

@@ -6,10 +6,8 @@
 // released by C_CLOSE, held by the runtime's EditorState together with the
 // state of transfers, marking and block insertion that lives between calls.
 //
-// A stored line is a byte string: 8 header bytes, then cells of a character
-// byte and an attribute byte. Functions that change a line copy it into a
-// LineBuffer (8 header bytes and 255 cells), change the copy and store it
-// back whole with LineStringSize().
+// The format of stored lines and the store the routines read them from are
+// in line_store.h.
 #ifndef BUREAU_EDITOR_CONTEXT_H_
 #define BUREAU_EDITOR_CONTEXT_H_
 
@@ -17,84 +15,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "editor/line_store.h"
 #include "host/function_table.h"
 
 namespace bureau::editor {
 
-// Characters with a meaning in the text.
-inline constexpr std::uint8_t kEndOfText = 4;   // exactly one, the last cell of the last line
-inline constexpr std::uint8_t kTab = 9;
-inline constexpr std::uint8_t kHardReturn = 13; // end of a paragraph
-inline constexpr std::uint8_t kSpace = 32;      // a line may break after it
-inline constexpr std::uint8_t kHyphen = 45;     // a line may break after it
-// Fill cells of a rendered row carry this character; it never occurs in text.
-inline constexpr std::uint8_t kFillChar = 255;
-
-// Attribute bits: bit 0 bold, bit 1 underline, bits 2-6 further print
-// attributes. In rendered rows 128 marks a highlighted cell; in stored lines
-// 255 is the cursor mark (see below).
-inline constexpr std::uint8_t kAttrBold = 1;
-inline constexpr std::uint8_t kAttrUnderline = 2;
-inline constexpr std::uint8_t kAttrHighlight = 128;
-inline constexpr std::uint8_t kCursorMark = 255;
-
-// Line alignments; any other value draws as left with the fixed tab width.
-inline constexpr std::uint8_t kAlignLeft = 1;
-inline constexpr std::uint8_t kAlignRight = 2;
-inline constexpr std::uint8_t kAlignJustified = 3;
-inline constexpr std::uint8_t kAlignCentred = 4;
-
-inline constexpr int kMaxCells = 255;
-inline constexpr std::size_t kLineHeaderBytes = 8;
-inline constexpr std::size_t kLineBufferBytes = kLineHeaderBytes + 2 * kMaxCells;  // 518
 inline constexpr int kTabStopSlots = 40;
 inline constexpr int kMaxDelimiters = 10;
 inline constexpr int kCarryCells = 763;
 inline constexpr int kPrinterCodeSlots = 8;
 inline constexpr int kPrinterCodeBytes = 16;
-
-// True for the characters that end a paragraph: the hard line end and the
-// end-of-text mark.
-constexpr bool IsParagraphEnd(std::uint8_t ch) { return ch == kEndOfText || ch == kHardReturn; }
-
-struct TextCell {
-  std::uint8_t ch = 0;
-  std::uint8_t attr = 0;
-  bool operator==(const TextCell&) const = default;
-};
-
-// The work copy of one stored line. Header bytes: 0 display_len, 1
-// cell_count, 2 gap_count, 3 alignment, 4 saved_alignment, 5-7 carried for
-// the scripts. Cell k (1 <= k <= 255) sits at offset 6 + 2k.
-struct LineBuffer {
-  std::array<std::uint8_t, kLineBufferBytes> bytes{};
-
-  std::uint8_t& display_len() { return bytes[0]; }
-  std::uint8_t& cell_count() { return bytes[1]; }
-  std::uint8_t& gap_count() { return bytes[2]; }
-  std::uint8_t& alignment() { return bytes[3]; }
-  std::uint8_t& saved_alignment() { return bytes[4]; }
-  std::uint8_t display_len() const { return bytes[0]; }
-  std::uint8_t cell_count() const { return bytes[1]; }
-  std::uint8_t gap_count() const { return bytes[2]; }
-  std::uint8_t alignment() const { return bytes[3]; }
-  std::uint8_t saved_alignment() const { return bytes[4]; }
-
-  // Cell k, 1 <= k <= 255. Out-of-range k is a programming error.
-  std::uint8_t& ch(int k) { return bytes[CellOffset(k)]; }
-  std::uint8_t& attr(int k) { return bytes[CellOffset(k) + 1]; }
-  std::uint8_t ch(int k) const { return bytes[CellOffset(k)]; }
-  std::uint8_t attr(int k) const { return bytes[CellOffset(k) + 1]; }
-  TextCell cell(int k) const { return {ch(k), attr(k)}; }
-  void set_cell(int k, TextCell c) {
-    ch(k) = c.ch;
-    attr(k) = c.attr;
-  }
-  // The character of the last cell, 0 for a line without cells.
-  std::uint8_t last_ch() const { return cell_count() > 0 ? ch(cell_count()) : 0; }
-
-  static std::size_t CellOffset(int k) { return 6 + 2 * static_cast<std::size_t>(k); }
-};
 
 struct EditorContext {
   std::int16_t window_top = 0, window_left = 0, window_bottom = 0, window_right = 0;
@@ -189,59 +119,66 @@ struct EditorState {
 EditorState& Editor(host::Runtime& rt);
 EditorContext* CurrentEditor(host::Runtime& rt);
 
+// What C_INIT takes: the window's edges (rows and columns from 0), the
+// highest line number of the line array, the text width (its low byte is
+// kept) and whether the display characters are visible (only 1 makes them
+// so).
+struct EditorSettings {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  int capacity = 0;
+  int text_width = 0;
+  int visible = 0;
+};
+
 // Sets every field to its value after C_INIT: the window from its edges,
 // the capacity, the low byte of `text_width`, the display characters
 // visible when `visible` is 1.
 void ResetContext(EditorContext& ctx, int top, int left, int bottom, int right, int capacity,
                   int text_width, int visible);
 
+// Opens the editor of `state` as C_INIT does: a new context in a host memory
+// block of `rt`, every field as after C_INIT, the next generation. A context
+// left open by a missing C_CLOSE is released, not leaked. Returns the new
+// context, or null with nothing changed when memory is short.
+EditorContext* OpenEditor(host::Runtime& rt, EditorState& state, const EditorSettings& settings);
+// Releases the context of `state` (C_CLOSE); nothing when there is none.
+void CloseEditor(EditorState& state);
+// Makes line 1 the one line of a new document: the end-of-text mark alone
+// (display_len 1), its bytes 2-7 kept, stored with LineStringSize().
+void StartDocument(const EditorContext& ctx, LineStore& lines);
+
 // The length every stored line is written with: the header and
 // text_width + 1 cells, (text_width + 5) x 2 bytes. Never more than a
 // LineBuffer holds.
 std::size_t LineStringSize(const EditorContext& ctx);
-
-// Line numbers below 1 name no element in the functions below (element 0
-// would be the line array itself): they read as a missing element and store
-// nothing.
-//
-// Copies element `line` of the line array in parameter `param` (1 for the
-// editor functions) into `out`. Bytes the element lacks read as 0, bytes
-// beyond the buffer are not read; a missing element or one that is no text
-// gives a line of zeros. Returns false in that last case.
-bool LoadLine(host::Runtime& rt, int line, LineBuffer& out, int param = 1);
-// Stores `line_buffer` back into element `line` with LineStringSize().
-// Returns false when there is no such element.
-bool StoreLine(host::Runtime& rt, const EditorContext& ctx, int line, const LineBuffer& line_buffer, int param = 1);
-
-// Reads one cell of element `line` in place; cells the element lacks read as
-// (0, 0).
-TextCell PeekCell(host::Runtime& rt, int line, int k, int param = 1);
-// The cell count and the last character of element `line` in place.
-std::uint8_t PeekCellCount(host::Runtime& rt, int line, int param = 1);
-std::uint8_t PeekLastChar(host::Runtime& rt, int line, int param = 1);
-// A pointer to the attribute byte of cell k of element `line`, for changes
-// in place; null when the element is too short to hold that cell.
-std::uint8_t* AttrInPlace(host::Runtime& rt, int line, int k, int param = 1);
+// The length a changed line is stored with when it may hold more cells than
+// the text width gives room for (the width was lowered and the text is not
+// laid out yet): LineStringSize(), or more so that none of its cells is lost.
+std::size_t WholeLineSize(const EditorContext& ctx, const LineBuffer& line);
 
 // The line array's part of the tab ruler: changes the ruler by `operation`
 // (-1 removes the stop at `column`, 0 makes `column` the fixed tab width,
 // 1 adds a stop) and returns -1 when nothing changed, else the slot content
 // the operation displaced (see docs/editor.md). A change places the cursor
-// mark on the cursor cell of the line array in parameter 1 and sets
-// cursor_line to 1 so that C_FIND_CUR searches the whole document.
-int SetTab(host::Runtime& rt, EditorContext& ctx, int operation, int column);
+// mark on the cursor cell and sets cursor_line to 1 so that C_FIND_CUR
+// searches the whole document.
+int SetTab(EditorContext& ctx, LineStore& lines, int operation, int column);
 
-// Places the cursor mark on cell k of element `line` in place, saving the
-// cell's attribute in cursor_attr. A cell that carries the mark already keeps
-// it and cursor_attr keeps the attribute saved with it. False when the
-// element has no such cell.
-bool PlaceCursorMark(host::Runtime& rt, EditorContext& ctx, int line, int k, int param = 1);
+// Places the cursor mark on cell k of `line` in place, saving the cell's
+// attribute in cursor_attr. A cell that carries the mark already keeps it and
+// cursor_attr keeps the attribute saved with it. False when the element has
+// no such cell.
+bool PlaceCursorMark(EditorContext& ctx, LineStore& lines, int line, int k);
+
+// Writes the alignment of line `source`, read once, into lines first..last
+// (C_SET_FORM); missing elements are passed over.
+void CopyAlignment(const EditorContext& ctx, LineStore& lines, int source, int first, int last);
 
 // The value of a C_GET_GLOB code, -1 for codes without one.
 int GlobalValue(const EditorContext& ctx, int code);
 // First and last line of the paragraph holding `line`.
-int ParagraphStart(host::Runtime& rt, int line);
-int ParagraphEnd(host::Runtime& rt, const EditorContext& ctx, int line);
+int ParagraphStart(const LineStore& lines, int line);
+int ParagraphEnd(const EditorContext& ctx, const LineStore& lines, int line);
 // Bytes the line takes in the document file (plus 45 for line 1) and in a
 // plain-text export.
 int DocumentFileSize(const LineBuffer& line, int line_number);

@@ -70,9 +70,6 @@ void CopyParamText(host::Runtime& rt, int n, std::array<std::uint8_t, N>& out) {
 
 }  // namespace
 
-void HostLineStore::Load(int line, LineBuffer& out) { LoadLine(rt_, line, out, param_); }
-void HostLineStore::Store(int line, const LineBuffer& in) { StoreLine(rt_, ctx_, line, in, param_); }
-
 int TransferLine(host::Runtime& rt) { return Editor(rt).transfer_line; }
 void SetTransferLine(host::Runtime& rt, int line) { Editor(rt).transfer_line = line; }
 
@@ -130,9 +127,11 @@ std::size_t WriteRecord(const LineBuffer& line, std::uint8_t* out) {
   return p;
 }
 
-int SaveRecords(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> buffer, int limit) {
-  if (ctx.line_count < Editor(rt).transfer_line) {
-    Editor(rt).transfer_line = 1;
+int SaveRecords(EditorState& state, const LineStore& lines, std::span<std::uint8_t> buffer, int limit) {
+  const EditorContext& ctx = *state.context;
+  int& transfer_line = state.transfer_line;
+  if (ctx.line_count < transfer_line) {
+    transfer_line = 1;
     return 0;
   }
   // Room for the largest record of a line of this text width.
@@ -140,19 +139,21 @@ int SaveRecords(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, s
   std::size_t p = 0;
   LineBuffer line;
   for (;;) {
-    lines.Load(Editor(rt).transfer_line, line);
+    lines.Load(transfer_line, line);
     // A record that does not fit waits for the next call; the first always
     // fits, the buffer holding at least kMaxRecordBytes.
     if (p > 0 && p + RecordSize(line) > buffer.size()) break;
     p += WriteRecord(line, buffer.data() + p);
-    ++Editor(rt).transfer_line;
-    if (Editor(rt).transfer_line > ctx.line_count) break;
+    ++transfer_line;
+    if (transfer_line > ctx.line_count) break;
     if (limit != 0 && p + reserve > static_cast<std::size_t>(std::max(limit, 0))) break;
   }
   return static_cast<int>(p);
 }
 
-int LoadRecords(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> chunk) {
+int LoadRecords(EditorState& state, LineStore& lines, std::span<std::uint8_t> chunk) {
+  const EditorContext& ctx = *state.context;
+  int& transfer_line = state.transfer_line;
   const std::size_t size = chunk.size();
   std::size_t p = 0;
   LineBuffer line;
@@ -162,24 +163,25 @@ int LoadRecords(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, s
     UnmaskBytes(rec, kRecordHeadBytes);
     const std::size_t record = kRecordHeadBytes + rec[1] + 2 * static_cast<std::size_t>(rec[0]);
     if (record > size - p) return static_cast<int>(size - p);
-    if (ctx.line_capacity < Editor(rt).transfer_line) {
-      Editor(rt).transfer_line = 1;
+    if (ctx.line_capacity < transfer_line) {
+      transfer_line = 1;
       return -1;
     }
-    lines.Load(Editor(rt).transfer_line, line);
+    lines.Load(transfer_line, line);
     UnmaskBytes(rec + kRecordHeadBytes + rec[1], 2 * static_cast<std::size_t>(rec[0]));
     DecodeRecord(ctx, rec, line);
-    lines.Store(Editor(rt).transfer_line, line);
+    lines.Store(transfer_line, line, LineStringSize(ctx));
     p += record;
-    ++Editor(rt).transfer_line;
+    ++transfer_line;
   }
 }
 
-void FinishLoad(host::Runtime& rt, EditorContext& ctx) {
-  ctx.line_count = static_cast<std::int16_t>(Editor(rt).transfer_line - 1);
+void FinishLoad(EditorState& state) {
+  EditorContext& ctx = *state.context;
+  ctx.line_count = static_cast<std::int16_t>(state.transfer_line - 1);
   ctx.redraw_to = ctx.window_height;
   ctx.top_line = ctx.cursor_line = ctx.cursor_col = ctx.redraw_from = 1;
-  Editor(rt).transfer_line = 1;
+  state.transfer_line = 1;
 }
 
 void NativeSaveHeader(host::Runtime& rt) {
@@ -203,12 +205,10 @@ void NativeLoadHeader(host::Runtime& rt) {
 }
 
 void NativeSaveRecords(host::Runtime& rt) {
-  const EditorContext* ctx = CurrentEditor(rt);
-  if (ctx == nullptr) return;
+  if (CurrentEditor(rt) == nullptr) return;
   std::array<std::uint8_t, kTransferBufferBytes> buffer;
   CopyParamText(rt, 2, buffer);
-  HostLineStore lines(rt, *ctx);
-  const int n = SaveRecords(rt, *ctx, lines, buffer, host::HostParamInt(rt, 3));
+  const int n = SaveRecords(Editor(rt), HostLineStore(rt), buffer, host::HostParamInt(rt, 3));
   if (n > 0) host::HostStoreText(rt, buffer.data(), buffer.size(), 2);
   host::HostReturnInt(rt, static_cast<std::int16_t>(n));
 }
@@ -222,14 +222,13 @@ std::span<std::uint8_t> ChunkParam(host::Runtime& rt, int n) {
 }
 
 void NativeLoadRecords(host::Runtime& rt) {
-  const EditorContext* ctx = CurrentEditor(rt);
-  if (ctx == nullptr) return;
-  HostLineStore lines(rt, *ctx);
-  host::HostReturnInt(rt, static_cast<std::int16_t>(LoadRecords(rt, *ctx, lines, ChunkParam(rt, 2))));
+  if (CurrentEditor(rt) == nullptr) return;
+  HostLineStore lines(rt);
+  host::HostReturnInt(rt, static_cast<std::int16_t>(LoadRecords(Editor(rt), lines, ChunkParam(rt, 2))));
 }
 
 void NativeFinishLoad(host::Runtime& rt) {
-  if (EditorContext* ctx = CurrentEditor(rt)) FinishLoad(rt, *ctx);
+  if (CurrentEditor(rt) != nullptr) FinishLoad(Editor(rt));
 }
 
 }  // namespace bureau::editor

@@ -22,6 +22,7 @@
 #include <span>
 
 #include "editor/context.h"
+#include "editor/line_store.h"
 #include "host/function_table.h"
 
 namespace bureau::editor {
@@ -33,30 +34,6 @@ inline constexpr std::size_t kMaxRecordBytes = kRecordHeadBytes + 3 * kMaxCells;
 // The length the save natives store the caller's buffer back with.
 inline constexpr std::size_t kHeaderBufferBytes = 4097;
 inline constexpr std::size_t kTransferBufferBytes = 4096;
-
-// The document's lines as the transfer routines see them. The natives use
-// the host's line array; tests and tools may hold lines elsewhere.
-class LineStore {
- public:
-  virtual ~LineStore() = default;
-  // Copies line `line` into `out`; a line that does not exist reads as zeros.
-  virtual void Load(int line, LineBuffer& out) = 0;
-  // Stores `in` as line `line` with the length LineStringSize().
-  virtual void Store(int line, const LineBuffer& in) = 0;
-};
-
-// The line array in parameter `param` of the running native call.
-class HostLineStore final : public LineStore {
- public:
-  HostLineStore(host::Runtime& rt, const EditorContext& ctx, int param = 1) : rt_(rt), ctx_(ctx), param_(param) {}
-  void Load(int line, LineBuffer& out) override;
-  void Store(int line, const LineBuffer& in) override;
-
- private:
-  host::Runtime& rt_;
-  const EditorContext& ctx_;
-  int param_;
-};
 
 // The number of the next line a save or load handles; 1 when no transfer is
 // under way. Kept wider than 16 bits so that a load that fills line 32,767
@@ -80,6 +57,9 @@ std::size_t RecordSize(const LineBuffer& line);
 // bytes, and returns its size.
 std::size_t WriteRecord(const LineBuffer& line, std::uint8_t* out);
 
+// The transfer routines work on the context of `state`, which must exist,
+// and move its transfer_line (TransferLine() for the runtime's state).
+//
 // Writes records from line TransferLine() on into `buffer` and returns the
 // bytes written. Stops after the last line, or when the limit is not 0 and
 // the rest up to the limit might not hold the largest record of the text
@@ -87,7 +67,7 @@ std::size_t WriteRecord(const LineBuffer& line, std::uint8_t* out);
 // record is written while lines remain; the buffer holds at least
 // kMaxRecordBytes. With no line left the result is 0,
 // TransferLine() goes back to 1 and the buffer is not touched.
-int SaveRecords(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> buffer, int limit);
+int SaveRecords(EditorState& state, const LineStore& lines, std::span<std::uint8_t> buffer, int limit);
 
 // Stores the complete records at the start of `chunk` as lines TransferLine()
 // on and returns the bytes at its end that start an incomplete record (to be
@@ -97,11 +77,11 @@ int SaveRecords(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, s
 // stored line holds (text_width + 1) are dropped, cells no run covers get
 // attribute 0, run lengths beyond the cells are ignored. Nothing is read
 // outside the record and nothing written outside the line.
-int LoadRecords(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> chunk);
+int LoadRecords(EditorState& state, LineStore& lines, std::span<std::uint8_t> chunk);
 
 // Completes a load: line_count becomes the number of lines stored, view and
 // cursor go to line 1, and TransferLine() back to 1.
-void FinishLoad(host::Runtime& rt, EditorContext& ctx);
+void FinishLoad(EditorState& state);
 
 // The first L bytes of the text in parameter n of the running call, L read
 // from parameter n + 1 and kept within 0 and the text's length.

@@ -120,12 +120,12 @@ void TakeLineFromCarry(EditorContext& ctx, LineBuffer& line, std::uint8_t alignm
 
 // ------------------------------------------------------------- counting
 
-int CountLayoutLines(host::Runtime& rt, EditorContext& ctx, int first, int last) {
+int CountLayoutLines(EditorContext& ctx, const LineStore& lines, int first, int last) {
   if (last < first) return 0;
   const int width = LayoutWidth(ctx);
   TextCell* buffer = CarryCells(ctx);
   LineBuffer line;
-  LoadLine(rt, first, line);
+  lines.Load(first, line);
   std::uint8_t alignment = line.alignment();
   int total = 0;
   int produced = 0;
@@ -136,7 +136,7 @@ int CountLayoutLines(host::Runtime& rt, EditorContext& ctx, int first, int last)
     // never shares a line with text of another.
     bool alignment_changed = false;
     while (total <= 2 * kMaxTextWidth) {
-      if (!LoadLine(rt, i, line)) {
+      if (!lines.Load(i, line)) {
         finished = true;
         break;
       }
@@ -190,12 +190,12 @@ void FollowCursorMark(EditorContext& ctx, const LineBuffer& line, int k) {
 
 }  // namespace
 
-int FormText(host::Runtime& rt, EditorContext& ctx, int k) {
+int FormText(EditorContext& ctx, LineStore& lines, int k) {
   if (k < 1) return 0;  // line 0 would be the array itself
   ClampCarry(ctx);
   const int width = LayoutWidth(ctx);
   LineBuffer line;
-  LoadLine(rt, k, line);
+  lines.Load(k, line);
   if (line.cell_count() > 0) {
     // A caller that follows the results never lets the carry overflow here;
     // one that does not gets its cells cut rather than written past the
@@ -213,18 +213,18 @@ int FormText(host::Runtime& rt, EditorContext& ctx, int k) {
   FitLine(ctx, CarryCells(ctx), count, display, line.alignment());
   if ((display - count) + total < width && !ends_paragraph) return -1;  // not a line's worth yet
   TakeLineFromCarry(ctx, line, line.alignment());
-  StoreLine(rt, ctx, k, line);
+  lines.Store(k, line, LineStringSize(ctx));
   FollowCursorMark(ctx, line, k);
   return ends_paragraph || ctx.carry_count > kMaxTextWidth ? 1 : 0;
 }
 
-int FormStart(host::Runtime& rt, EditorContext& ctx) {
+int FormStart(EditorContext& ctx, LineStore& lines) {
   const int cursor = ctx.cursor_line;
   if (cursor <= 1) return 0;
   LineBuffer previous;
   LineBuffer current;
-  LoadLine(rt, cursor - 1, previous);
-  LoadLine(rt, cursor, current);
+  lines.Load(cursor - 1, previous);
+  lines.Load(cursor, current);
   const int moved = std::min<int>(ctx.cursor_col, current.cell_count());
   const int old_count = previous.cell_count();
   // Cells 1 to cursor_col (the typed character and the text in front of it)
@@ -241,7 +241,7 @@ int FormStart(host::Runtime& rt, EditorContext& ctx) {
   CarryAppend(ctx, previous, previous.cell_count() + 1, joined);
   CarryAppend(ctx, current, moved + 1, current.cell_count());
   ctx.carry_alignment = current.alignment();
-  StoreLine(rt, ctx, cursor - 1, previous);
+  lines.Store(cursor - 1, previous, LineStringSize(ctx));
   --ctx.redraw_from;
   // The cursor's own cell may have moved up with them; the search for the
   // cursor mark starts at cursor_line, so it must start a line earlier.
@@ -249,16 +249,16 @@ int FormStart(host::Runtime& rt, EditorContext& ctx) {
   return -cursor;
 }
 
-int FormFirst(host::Runtime& rt, EditorContext& ctx) {
+int FormFirst(EditorContext& ctx, LineStore& lines) {
   const int cursor = ctx.cursor_line;
   if (cursor < 1) return 0;
   ctx.redraw_from = static_cast<std::int16_t>(cursor);
   LineBuffer line;
-  LoadLine(rt, cursor, line);
+  lines.Load(cursor, line);
   const int old_count = line.cell_count();
   const int old_display = line.display_len();
   FitLineInPlace(ctx, line, line.alignment());
-  StoreLine(rt, ctx, cursor, line);
+  lines.Store(cursor, line, LineStringSize(ctx));
   if (line.cell_count() < old_count) {
     ctx.carry_count = 0;
     ctx.carry_alignment = line.alignment();
@@ -276,74 +276,94 @@ int FormFirst(host::Runtime& rt, EditorContext& ctx) {
   return 0;
 }
 
-int FormNext(host::Runtime& rt, EditorContext& ctx, int k) {
+int FormNext(EditorContext& ctx, LineStore& lines, int k) {
   if (k < 1) return 0;
   ClampCarry(ctx);
   if (CarryEndsParagraph(ctx)) return 1;
   LineBuffer line;
-  LoadLine(rt, k, line);
+  lines.Load(k, line);
   // Unreachable on laid-out text; should the line not fit behind the carry,
   // the carry is placed in lines of its own first, as for a paragraph end.
   if (line.cell_count() > CarryRoom(ctx)) return 1;
   CarryAppend(ctx, line, 1, line.cell_count());
   ctx.carry_alignment = line.alignment();
   TakeLineFromCarry(ctx, line, line.alignment());
-  StoreLine(rt, ctx, k, line);
+  lines.Store(k, line, LineStringSize(ctx));
   if (ctx.carry_count > 0) return -2;
   ctx.redraw_to = static_cast<std::int16_t>(k);
   return 0;
 }
 
-int FormLast(host::Runtime& rt, EditorContext& ctx, int k) {
+int FormLast(EditorContext& ctx, LineStore& lines, int k) {
   if (k < 1) return 0;
   ClampCarry(ctx);
   LineBuffer line;
-  LoadLine(rt, k, line);
+  lines.Load(k, line);
   // The line continues the paragraph of the line before it; when that line
   // ends a paragraph, the carry is a paragraph of its own and keeps the
   // alignment of the line it came from.
   std::uint8_t alignment = ctx.carry_alignment;
-  if (k > 1 && !IsParagraphEnd(PeekLastChar(rt, k - 1))) {
+  if (k > 1 && !IsParagraphEnd(lines.LastChar(k - 1))) {
     LineBuffer previous;
-    LoadLine(rt, k - 1, previous);
+    lines.Load(k - 1, previous);
     alignment = previous.alignment();
   }
   line.alignment() = alignment;
   TakeLineFromCarry(ctx, line, alignment);
-  StoreLine(rt, ctx, k, line);
+  lines.Store(k, line, LineStringSize(ctx));
   ctx.redraw_to = ctx.line_count;
   return ctx.carry_count > 0 ? 1 : 0;
 }
 
 // ------------------------------------------------------- native functions
 
+namespace {
+
+// The result of a layout routine, for the natives.
+void ReturnInt(host::Runtime& rt, int value) { host::HostReturnInt(rt, static_cast<std::int16_t>(value)); }
+
+}  // namespace
+
 void NativeFormLot(host::Runtime& rt) {
   if (EditorContext* ctx = CurrentEditor(rt)) {
-    host::HostReturnInt(rt, static_cast<std::int16_t>(CountLayoutLines(rt, *ctx, host::HostParamInt(rt, 2), host::HostParamInt(rt, 3))));
+    ReturnInt(rt, CountLayoutLines(*ctx, HostLineStore(rt), host::HostParamInt(rt, 2), host::HostParamInt(rt, 3)));
   }
 }
 
 void NativeFormText(host::Runtime& rt) {
-  if (EditorContext* ctx = CurrentEditor(rt)) host::HostReturnInt(rt, static_cast<std::int16_t>(FormText(rt, *ctx, host::HostParamInt(rt, 2))));
+  if (EditorContext* ctx = CurrentEditor(rt)) {
+    HostLineStore lines(rt);
+    ReturnInt(rt, FormText(*ctx, lines, host::HostParamInt(rt, 2)));
+  }
 }
 
 void NativeFormStart(host::Runtime& rt) {
-  if (EditorContext* ctx = CurrentEditor(rt)) host::HostReturnInt(rt, static_cast<std::int16_t>(FormStart(rt, *ctx)));
+  if (EditorContext* ctx = CurrentEditor(rt)) {
+    HostLineStore lines(rt);
+    ReturnInt(rt, FormStart(*ctx, lines));
+  }
 }
 
 void NativeFormFirst(host::Runtime& rt) {
-  if (EditorContext* ctx = CurrentEditor(rt)) host::HostReturnInt(rt, static_cast<std::int16_t>(FormFirst(rt, *ctx)));
+  if (EditorContext* ctx = CurrentEditor(rt)) {
+    HostLineStore lines(rt);
+    ReturnInt(rt, FormFirst(*ctx, lines));
+  }
 }
 
 void NativeFormNext(host::Runtime& rt) {
-  if (EditorContext* ctx = CurrentEditor(rt)) host::HostReturnInt(rt, static_cast<std::int16_t>(FormNext(rt, *ctx, host::HostParamInt(rt, 2))));
+  if (EditorContext* ctx = CurrentEditor(rt)) {
+    HostLineStore lines(rt);
+    ReturnInt(rt, FormNext(*ctx, lines, host::HostParamInt(rt, 2)));
+  }
 }
 
 // Sets no result when the carry became the line whole; 1 when cells still
 // wait for a further line.
 void NativeFormLast(host::Runtime& rt) {
   if (EditorContext* ctx = CurrentEditor(rt)) {
-    if (FormLast(rt, *ctx, host::HostParamInt(rt, 2)) != 0) host::HostReturnInt(rt, 1);
+    HostLineStore lines(rt);
+    if (FormLast(*ctx, lines, host::HostParamInt(rt, 2)) != 0) host::HostReturnInt(rt, 1);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "editor/context.h"
+#include "editor/line_store.h"
 #include "host/function_table.h"
 
 namespace bureau::editor {
@@ -63,40 +64,41 @@ void FitLineInPlace(const EditorContext& ctx, LineBuffer& line, std::uint8_t ali
 
 // ------------------------------------------------------------- routines
 // The internal routines behind the native functions. Each works on the
-// current call's line array (parameter 1) and the given context.
+// given context and the lines of a LineStore (the natives' one is the line
+// array passed as parameter 1).
 
 // How many lines the range first..last needs after a new layout minus the
 // lines it has now. Uses carry_cells as scratch; the carry must be empty.
-int CountLayoutLines(host::Runtime& rt, EditorContext& ctx, int first, int last);
+int CountLayoutLines(EditorContext& ctx, const LineStore& lines, int first, int last);
 
 // Lays out line k from the carry: -1 absorbed (remove line k, call again for
 // k), 0 written (continue with k + 1), 1 written and a paragraph ended or
 // more than 254 cells wait (insert an empty line after k, call for k + 1).
 // A written line above cursor_line that carries the cursor mark lowers
 // cursor_line to k, so that C_FIND_CUR finds the mark.
-int FormText(host::Runtime& rt, EditorContext& ctx, int k);
+int FormText(EditorContext& ctx, LineStore& lines, int k);
 
 // Pulls the start of the cursor line up to the line before: 0 nothing
 // moved, -cursor_line when cells moved (remove the cursor line, then
 // FormNext for the line that now has its number). When cells moved,
 // cursor_line is lowered by one, since the cursor's cell may be among them.
-int FormStart(host::Runtime& rt, EditorContext& ctx);
+int FormStart(EditorContext& ctx, LineStore& lines);
 
 // Re-breaks the cursor line: 0 settled, cursor_line + 1 when cells were cut
 // off into the carry, -cursor_line when the line became narrower and all its
 // cells went into the carry.
-int FormFirst(host::Runtime& rt, EditorContext& ctx);
+int FormFirst(EditorContext& ctx, LineStore& lines);
 
 // Merges the carry with line k: 1 the carry ends a paragraph (line k
 // untouched; insert an empty line at k and call FormLast), -2 line k filled
 // and cells still wait, 0 line k filled and the carry is empty.
-int FormNext(host::Runtime& rt, EditorContext& ctx, int k);
+int FormNext(EditorContext& ctx, LineStore& lines, int k);
 
 // Makes the carry line k (an empty line the caller inserted). Returns 0 when
 // the carry is empty afterwards, 1 when more than one line's worth waited:
 // the rest stays in the carry, and the caller inserts another empty line
 // after k and calls again for k + 1.
-int FormLast(host::Runtime& rt, EditorContext& ctx, int k);
+int FormLast(EditorContext& ctx, LineStore& lines, int k);
 
 // ------------------------------------------------------- native functions
 

@@ -10,15 +10,12 @@
 namespace bureau::editor {
 namespace {
 
-// The cursor at the start of the running C_MARK call: it tells which block
-// end follows the cursor, and a failed word selection puts the cursor back.
-
 constexpr std::int16_t kMaxLine = 32767;
 
 std::int16_t Clamp16(int value) { return static_cast<std::int16_t>(std::clamp<int>(value, -32768, kMaxLine)); }
 
-bool OnDelimiter(host::Runtime& rt, const EditorContext& ctx) {
-  return IsDelimiter(ctx, PeekCell(rt, ctx.cursor_line, ctx.cursor_col).ch);
+bool OnDelimiter(const EditorContext& ctx, const LineStore& lines) {
+  return IsDelimiter(ctx, lines.Cell(ctx.cursor_line, ctx.cursor_col).ch);
 }
 
 bool AtTextStart(const EditorContext& ctx) { return ctx.cursor_line == 1 && ctx.cursor_col == 1; }
@@ -26,15 +23,15 @@ bool AtTextStart(const EditorContext& ctx) { return ctx.cursor_line == 1 && ctx.
 // One cursor step; false when the cursor could not move (the start or end of
 // the text, or a position outside it that the step cannot leave). Every walk
 // below ends on such a step, whatever the text holds.
-bool StepLeft(host::Runtime& rt, EditorContext& ctx) {
+bool StepLeft(EditorContext& ctx, const LineStore& lines) {
   const auto line = ctx.cursor_line, col = ctx.cursor_col;
-  CursorLeft(rt, ctx);
+  CursorLeft(ctx, lines);
   return line != ctx.cursor_line || col != ctx.cursor_col;
 }
 
-bool StepRight(host::Runtime& rt, EditorContext& ctx) {
+bool StepRight(EditorContext& ctx, const LineStore& lines) {
   const auto line = ctx.cursor_line, col = ctx.cursor_col;
-  CursorRight(rt, ctx);
+  CursorRight(ctx, lines);
   return line != ctx.cursor_line || col != ctx.cursor_col;
 }
 
@@ -49,69 +46,69 @@ void SetEnd(EditorContext& ctx, int line, int col) {
 }
 
 // From a word character, back to the first cell of its word.
-void WalkToWordStart(host::Runtime& rt, EditorContext& ctx) {
-  while (!OnDelimiter(rt, ctx) && !AtTextStart(ctx) && StepLeft(rt, ctx)) {
+void WalkToWordStart(EditorContext& ctx, const LineStore& lines) {
+  while (!OnDelimiter(ctx, lines) && !AtTextStart(ctx) && StepLeft(ctx, lines)) {
   }
-  if (OnDelimiter(rt, ctx)) StepRight(rt, ctx);
+  if (OnDelimiter(ctx, lines)) StepRight(ctx, lines);
 }
 
 // The word starting at the cursor becomes the block; the cursor ends on the
 // delimiter after it. A following space joins the block, any other delimiter
 // does not. A text that ends without a delimiter ends the word on its last
 // cell.
-void SelectWordFromCursor(host::Runtime& rt, EditorContext& ctx) {
+void SelectWordFromCursor(EditorContext& ctx, const LineStore& lines) {
   SetStart(ctx, ctx.cursor_line, ctx.cursor_col);
   bool moved = true;
   do {
-    moved = StepRight(rt, ctx);
-  } while (moved && !OnDelimiter(rt, ctx));
-  if (!OnDelimiter(rt, ctx) || PeekCell(rt, ctx.cursor_line, ctx.cursor_col).ch == kSpace) {
+    moved = StepRight(ctx, lines);
+  } while (moved && !OnDelimiter(ctx, lines));
+  if (!OnDelimiter(ctx, lines) || lines.Cell(ctx.cursor_line, ctx.cursor_col).ch == kSpace) {
     SetEnd(ctx, ctx.cursor_line, ctx.cursor_col);
   } else if (ctx.cursor_col > 1) {
     SetEnd(ctx, ctx.cursor_line, ctx.cursor_col - 1);
   } else {
-    SetEnd(ctx, ctx.cursor_line - 1, std::max<int>(1, PeekCellCount(rt, ctx.cursor_line - 1)));
+    SetEnd(ctx, ctx.cursor_line - 1, std::max<int>(1, lines.CellCount(ctx.cursor_line - 1)));
   }
 }
 
-bool SelectWordAfter(host::Runtime& rt, EditorContext& ctx) {
-  if (OnDelimiter(rt, ctx)) {
-    while (OnDelimiter(rt, ctx) && StepRight(rt, ctx)) {
+bool SelectWordAfter(EditorContext& ctx, const LineStore& lines) {
+  if (OnDelimiter(ctx, lines)) {
+    while (OnDelimiter(ctx, lines) && StepRight(ctx, lines)) {
     }
-    if (OnDelimiter(rt, ctx)) return false;  // only delimiters up to the end
+    if (OnDelimiter(ctx, lines)) return false;  // only delimiters up to the end
   } else {
-    WalkToWordStart(rt, ctx);
+    WalkToWordStart(ctx, lines);
   }
-  SelectWordFromCursor(rt, ctx);
+  SelectWordFromCursor(ctx, lines);
   return true;
 }
 
-bool SelectWordBefore(host::Runtime& rt, EditorContext& ctx) {
+bool SelectWordBefore(EditorContext& ctx, const LineStore& lines) {
   // Reaching line 1, column 1 fails before that cell is looked at.
-  while (OnDelimiter(rt, ctx)) {
-    if (!StepLeft(rt, ctx) || AtTextStart(ctx)) return false;
+  while (OnDelimiter(ctx, lines)) {
+    if (!StepLeft(ctx, lines) || AtTextStart(ctx)) return false;
   }
-  WalkToWordStart(rt, ctx);
-  SelectWordFromCursor(rt, ctx);
+  WalkToWordStart(ctx, lines);
+  SelectWordFromCursor(ctx, lines);
   return true;
 }
 
-void SelectParagraph(host::Runtime& rt, EditorContext& ctx) {
-  SetStart(ctx, ParagraphStart(rt, ctx.cursor_line), 1);
-  const int last = ParagraphEnd(rt, ctx, ctx.cursor_line);
-  SetEnd(ctx, last, PeekCellCount(rt, last));
+void SelectParagraph(EditorContext& ctx, const LineStore& lines) {
+  SetStart(ctx, ParagraphStart(lines, ctx.cursor_line), 1);
+  const int last = ParagraphEnd(ctx, lines, ctx.cursor_line);
+  SetEnd(ctx, last, lines.CellCount(last));
 }
 
 // Puts the cursor on a block end, inside the text: block fields may be stale
 // after editing or nonsense.
-void CursorToBlockEnd(host::Runtime& rt, EditorContext& ctx, int line, int col) {
+void CursorToBlockEnd(EditorContext& ctx, const LineStore& lines, int line, int col) {
   ctx.cursor_line = static_cast<std::int16_t>(std::clamp<int>(line, 1, std::max<int>(1, ctx.line_count)));
-  ctx.cursor_col = static_cast<std::int16_t>(std::clamp<int>(col, 1, std::max<int>(1, PeekCellCount(rt, ctx.cursor_line))));
+  ctx.cursor_col = static_cast<std::int16_t>(std::clamp<int>(col, 1, std::max<int>(1, lines.CellCount(ctx.cursor_line))));
 }
 
-int DropBlock(host::Runtime& rt, EditorContext& ctx, int mode) {
-  if (HasBlock(ctx) && mode == kMarkDropToStart) CursorToBlockEnd(rt, ctx, ctx.block_start_line, ctx.block_start_col);
-  if (HasBlock(ctx) && mode == kMarkDropToEnd) CursorToBlockEnd(rt, ctx, ctx.block_end_line, ctx.block_end_col);
+int DropBlock(EditorContext& ctx, const LineStore& lines, int mode) {
+  if (HasBlock(ctx) && mode == kMarkDropToStart) CursorToBlockEnd(ctx, lines, ctx.block_start_line, ctx.block_start_col);
+  if (HasBlock(ctx) && mode == kMarkDropToEnd) CursorToBlockEnd(ctx, lines, ctx.block_end_line, ctx.block_end_col);
   ctx.block_start_line = 0;
   ctx.block_start_col = 0;
   ctx.marking_active = 0;
@@ -119,7 +116,7 @@ int DropBlock(host::Runtime& rt, EditorContext& ctx, int mode) {
 }
 
 // The lines whose highlight can have changed, cut to the window.
-void SetMarkRedraw(host::Runtime& rt, EditorContext& ctx, int mode, int old_span) {
+void SetMarkRedraw(EditorContext& ctx, std::int16_t entry_line, int mode, int old_span) {
   int from = ctx.block_start_line;
   int to = ctx.block_end_line;
   if (mode <= kMarkDown && ctx.block_end_line - ctx.block_start_line < old_span) {
@@ -129,8 +126,8 @@ void SetMarkRedraw(host::Runtime& rt, EditorContext& ctx, int mode, int old_span
   }
   // The entry line joins the range; a word may also reach past it (a word
   // hyphenated across lines), so the block's own lines stay in it.
-  if (mode == kMarkWordAfter) from = std::min<int>(from, Editor(rt).mark_entry_line);
-  if (mode == kMarkWordBefore) to = std::max<int>(to, Editor(rt).mark_entry_line);
+  if (mode == kMarkWordAfter) from = std::min<int>(from, entry_line);
+  if (mode == kMarkWordBefore) to = std::max<int>(to, entry_line);
   const int window_last = ctx.top_line + ctx.window_height - 1;
   if (ctx.block_start_line < ctx.top_line) from = ctx.top_line;
   if (window_last < ctx.block_end_line) to = window_last;
@@ -164,8 +161,9 @@ bool HasBlock(const EditorContext& ctx) { return ctx.block_start_line != 0 || ct
 int MarkEntryLine(host::Runtime& rt) { return Editor(rt).mark_entry_line; }
 int MarkEntryCol(host::Runtime& rt) { return Editor(rt).mark_entry_col; }
 
-void ExtendBlockToCursor(host::Runtime& rt, EditorContext& ctx) {
-  if (ctx.block_start_line == Editor(rt).mark_entry_line && ctx.block_start_col == Editor(rt).mark_entry_col) {
+void ExtendBlockToCursor(EditorState& state) {
+  EditorContext& ctx = *state.context;
+  if (ctx.block_start_line == state.mark_entry_line && ctx.block_start_col == state.mark_entry_col) {
     SetStart(ctx, ctx.cursor_line, ctx.cursor_col);
   } else {
     SetEnd(ctx, ctx.cursor_line, ctx.cursor_col);
@@ -177,43 +175,44 @@ void ExtendBlockToCursor(host::Runtime& rt, EditorContext& ctx) {
   }
 }
 
-int Mark(host::Runtime& rt, EditorContext& ctx, int mode) {
+int Mark(EditorState& state, const LineStore& lines, int mode) {
+  EditorContext& ctx = *state.context;
   ctx.marking_active = 1;
   const int old_span = ctx.block_end_line - ctx.block_start_line;
-  Editor(rt).mark_entry_line = ctx.cursor_line;
-  Editor(rt).mark_entry_col = ctx.cursor_col;
+  state.mark_entry_line = ctx.cursor_line;
+  state.mark_entry_col = ctx.cursor_col;
   switch (mode) {
     case kMarkBegin:
       SetStart(ctx, ctx.cursor_line, ctx.cursor_col);
       SetEnd(ctx, ctx.cursor_line, ctx.cursor_col);
       return 1;
-    case kMarkLeft: CursorLeft(rt, ctx); ExtendBlockToCursor(rt, ctx); break;
-    case kMarkRight: CursorRight(rt, ctx); ExtendBlockToCursor(rt, ctx); break;
-    case kMarkUp: CursorVertical(rt, ctx, 7); ExtendBlockToCursor(rt, ctx); break;
-    case kMarkDown: CursorVertical(rt, ctx, 8); ExtendBlockToCursor(rt, ctx); break;
-    case kMarkParagraph: SelectParagraph(rt, ctx); break;
+    case kMarkLeft: CursorLeft(ctx, lines); ExtendBlockToCursor(state); break;
+    case kMarkRight: CursorRight(ctx, lines); ExtendBlockToCursor(state); break;
+    case kMarkUp: CursorVertical(ctx, lines, 7); ExtendBlockToCursor(state); break;
+    case kMarkDown: CursorVertical(ctx, lines, 8); ExtendBlockToCursor(state); break;
+    case kMarkParagraph: SelectParagraph(ctx, lines); break;
     case kMarkLine:
       SetStart(ctx, ctx.cursor_line, 1);
-      SetEnd(ctx, ctx.cursor_line, PeekCellCount(rt, ctx.cursor_line));
+      SetEnd(ctx, ctx.cursor_line, lines.CellCount(ctx.cursor_line));
       break;
     case kMarkAll:
       SetStart(ctx, 1, 1);
-      SetEnd(ctx, ctx.line_count, PeekCellCount(rt, ctx.line_count));
+      SetEnd(ctx, ctx.line_count, lines.CellCount(ctx.line_count));
       break;
     case kMarkWordAfter:
     case kMarkWordBefore:
-      if (!(mode == kMarkWordAfter ? SelectWordAfter(rt, ctx) : SelectWordBefore(rt, ctx))) {
-        ctx.cursor_line = Editor(rt).mark_entry_line;
-        ctx.cursor_col = Editor(rt).mark_entry_col;
+      if (!(mode == kMarkWordAfter ? SelectWordAfter(ctx, lines) : SelectWordBefore(ctx, lines))) {
+        ctx.cursor_line = state.mark_entry_line;
+        ctx.cursor_col = state.mark_entry_col;
         return 0;
       }
       break;
     case kMarkDropToStart:
     case kMarkDropToEnd:
-    case kMarkDrop: return DropBlock(rt, ctx, mode);
+    case kMarkDrop: return DropBlock(ctx, lines, mode);
     default: break;  // only the redraw range
   }
-  SetMarkRedraw(rt, ctx, mode, old_span);
+  SetMarkRedraw(ctx, state.mark_entry_line, mode, old_span);
   return 1;
 }
 
@@ -236,17 +235,19 @@ void HighlightBlock(const EditorContext& ctx, int line, int cell_count, RowBuffe
   }
 }
 
-void ShowMarked(host::Runtime& rt, EditorContext& ctx) { ShowText(rt, ctx, HighlightBlock); }
+void ShowMarked(platform::TextScreen& screen, EditorContext& ctx, const LineStore& lines) {
+  ShowText(screen, ctx, lines, HighlightBlock);
+}
 
 // ------------------------------------------------------------ native functions
 
 void NativeCMark(host::Runtime& rt) {
-  EditorContext* ctx = CurrentEditor(rt);
-  host::HostReturnInt(rt, ctx != nullptr ? static_cast<std::int16_t>(Mark(rt, *ctx, host::HostParamInt(rt, 2))) : -1);
+  const bool open = CurrentEditor(rt) != nullptr;
+  host::HostReturnInt(rt, open ? static_cast<std::int16_t>(Mark(Editor(rt), HostLineStore(rt), host::HostParamInt(rt, 2))) : -1);
 }
 
 void NativeCShowMar(host::Runtime& rt) {
-  if (EditorContext* ctx = CurrentEditor(rt)) ShowMarked(rt, *ctx);
+  if (EditorContext* ctx = CurrentEditor(rt)) ShowMarked(rt.screen(), *ctx, HostLineStore(rt));
 }
 
 void NativeCwMarkPo(host::Runtime& rt) {

@@ -8,14 +8,16 @@
 // values. Marking never changes stored lines: highlighting is applied to the
 // rendered rows only, and nothing is allocated.
 //
-// The routines that read text read the line array passed as parameter 1 of
-// the running native call.
+// The routines read text from a LineStore (the natives' one is the line
+// array passed as parameter 1). Mark works on the context of an EditorState
+// and keeps the cursor of its entry there.
 #ifndef BUREAU_EDITOR_MARKING_H_
 #define BUREAU_EDITOR_MARKING_H_
 
 #include <cstdint>
 
 #include "editor/context.h"
+#include "editor/line_store.h"
 #include "editor/render.h"
 #include "host/function_table.h"
 
@@ -55,15 +57,17 @@ int MarkEntryLine(host::Runtime& rt);
 int MarkEntryCol(host::Runtime& rt);
 
 // Moves the block end that stood at the cursor before the last movement
-// (the cursor of the mark entry) to the cursor; the other end stays as the
-// anchor. Afterwards start and end are in document order.
-void ExtendBlockToCursor(host::Runtime& rt, EditorContext& ctx);
+// (the cursor of the mark entry of `state`) to the cursor of its context;
+// the other end stays as the anchor. Afterwards start and end are in
+// document order.
+void ExtendBlockToCursor(EditorState& state);
 
-// Changes the block or the cursor by a C_MARK mode (see docs/editor.md) and
-// returns 1 when the block was set or changed, 0 when a word selection found
-// nothing or the block was dropped. Positions outside the text are taken as
-// they come: every walk stops where the cursor cannot move further.
-int Mark(host::Runtime& rt, EditorContext& ctx, int mode);
+// Changes the block or the cursor of the context of `state` (which must
+// exist) by a C_MARK mode (see docs/editor.md) and returns 1 when the block
+// was set or changed, 0 when a word selection found nothing or the block was
+// dropped. Positions outside the text are taken as they come: every walk
+// stops where the cursor cannot move further.
+int Mark(EditorState& state, const LineStore& lines, int mode);
 
 // The block, or the cursor position as both ends when there is no block.
 BlockRange MarkPosition(const EditorContext& ctx);
@@ -76,7 +80,7 @@ void HighlightBlock(const EditorContext& ctx, int line, int cell_count, RowBuffe
 
 // Draws lines redraw_from .. redraw_to (clamped to the window) like
 // C_SHOW_TEX, with the block highlighted.
-void ShowMarked(host::Runtime& rt, EditorContext& ctx);
+void ShowMarked(platform::TextScreen& screen, EditorContext& ctx, const LineStore& lines);
 
 // The native functions of marking.
 void NativeCMark(host::Runtime& rt);

@@ -23,25 +23,27 @@ std::size_t ExportSize(const LineBuffer& line, bool last) {
 
 }  // namespace
 
-int SaveText(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> buffer, int limit) {
-  if (ctx.line_count < TransferLine(rt)) {
-    SetTransferLine(rt, 1);
+int SaveText(EditorState& state, const LineStore& lines, std::span<std::uint8_t> buffer, int limit) {
+  const EditorContext& ctx = *state.context;
+  int& transfer_line = state.transfer_line;
+  if (ctx.line_count < transfer_line) {
+    transfer_line = 1;
     return 0;
   }
   std::size_t n = 0;
   LineBuffer line;
   for (;;) {
-    const int number = TransferLine(rt);
+    const int number = transfer_line;
     const bool last = number == ctx.line_count;
     lines.Load(number, line);
     const std::size_t size = ExportSize(line, last);
     if (n > 0 && n + size > buffer.size()) break;
     const std::size_t chars = std::min<std::size_t>(size, line.cell_count());
     for (std::size_t k = 1; k <= chars; ++k) buffer[n++] = line.ch(static_cast<int>(k));
-    SetTransferLine(rt, number + 1);
+    transfer_line = number + 1;
     if (last) {
       // Nothing written: the export ends here, not in a further call.
-      if (n == 0) SetTransferLine(rt, 1);
+      if (n == 0) transfer_line = 1;
       break;
     }
     if (line.last_ch() != kHardReturn) buffer[n++] = kHardReturn;
@@ -51,7 +53,9 @@ int SaveText(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, std:
   return static_cast<int>(n);
 }
 
-int LoadText(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, std::span<const std::uint8_t> chunk) {
+int LoadText(EditorState& state, LineStore& lines, std::span<const std::uint8_t> chunk) {
+  const EditorContext& ctx = *state.context;
+  int& transfer_line = state.transfer_line;
   const std::size_t size = chunk.size();
   const bool more_follows = size == kTransferBufferBytes;
   // A width of 255 would offer 256 cells with the end-of-text mark, more
@@ -62,8 +66,8 @@ int LoadText(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, std:
   std::size_t r = 0;
   for (bool ended = false; !ended;) {
     if (more_follows && r + width > size) return static_cast<int>(size - r);
-    if (ctx.line_capacity < TransferLine(rt)) {
-      SetTransferLine(rt, 1);
+    if (ctx.line_capacity < transfer_line) {
+      transfer_line = 1;
       return -1;
     }
     const std::size_t m = std::min(width, size - r);
@@ -80,7 +84,7 @@ int LoadText(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, std:
     if (!at_return && r + m == size) cells[placed++] = {kEndOfText, 0};
     std::uint8_t count = static_cast<std::uint8_t>(placed), display = 0;
     const int spaces = FitLine(ctx, cells.data(), count, display, kAlignLeft);
-    lines.Load(TransferLine(rt), line);
+    lines.Load(transfer_line, line);
     line.cell_count() = count;
     line.display_len() = display;
     line.gap_count() = static_cast<std::uint8_t>(spaces);
@@ -89,30 +93,27 @@ int LoadText(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, std:
     for (int k = 1; k <= count; ++k) line.set_cell(k, cells[static_cast<std::size_t>(k - 1)]);
     r += count < q ? count : q + line_feed;
     ended = placed > q && count == placed;
-    lines.Store(TransferLine(rt), line);
-    SetTransferLine(rt, TransferLine(rt) + 1);
+    lines.Store(transfer_line, line, LineStringSize(ctx));
+    ++transfer_line;
   }
   return 0;
 }
 
 void NativeSaveText(host::Runtime& rt) {
-  const EditorContext* ctx = CurrentEditor(rt);
-  if (ctx == nullptr) return;
+  if (CurrentEditor(rt) == nullptr) return;
   std::array<std::uint8_t, kTransferBufferBytes> buffer{};
   if (const char* text = host::HostParamText(rt, 2)) {
     std::memcpy(buffer.data(), text, std::min(buffer.size(), host::HostParamTextLength(rt, 2)));
   }
-  HostLineStore lines(rt, *ctx);
-  const int n = SaveText(rt, *ctx, lines, buffer, host::HostParamInt(rt, 3));
+  const int n = SaveText(Editor(rt), HostLineStore(rt), buffer, host::HostParamInt(rt, 3));
   if (n > 0) host::HostStoreText(rt, buffer.data(), buffer.size(), 2);
   host::HostReturnInt(rt, static_cast<std::int16_t>(n));
 }
 
 void NativeLoadText(host::Runtime& rt) {
-  const EditorContext* ctx = CurrentEditor(rt);
-  if (ctx == nullptr) return;
-  HostLineStore lines(rt, *ctx);
-  host::HostReturnInt(rt, static_cast<std::int16_t>(LoadText(rt, *ctx, lines, ChunkParam(rt, 2))));
+  if (CurrentEditor(rt) == nullptr) return;
+  HostLineStore lines(rt);
+  host::HostReturnInt(rt, static_cast<std::int16_t>(LoadText(Editor(rt), lines, ChunkParam(rt, 2))));
 }
 
 }  // namespace bureau::editor

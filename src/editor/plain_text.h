@@ -25,6 +25,9 @@
 
 namespace bureau::editor {
 
+// Both work on the context of `state`, which must exist, and move its
+// transfer_line (TransferLine() for the runtime's state).
+//
 // Writes the text of lines TransferLine() on into `buffer` (at least 257
 // bytes) and returns the bytes written. Stops after the last line, when the
 // limit is not 0 and a further line of the text width might not fit under
@@ -33,7 +36,7 @@ namespace bureau::editor {
 // handles nothing but an empty last line (the end-of-text mark alone) ends
 // the export itself, so it can be told from no other 0. A last line that
 // lacks its end-of-text mark is written whole.
-int SaveText(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> buffer, int limit);
+int SaveText(EditorState& state, const LineStore& lines, std::span<std::uint8_t> buffer, int limit);
 
 // Turns the chunk into lines from TransferLine() on. A chunk of exactly
 // kTransferBufferBytes is taken to be followed by more: the result is then
@@ -43,7 +46,7 @@ int SaveText(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, std:
 // TransferLine() back at 1, when the text needs more than line_capacity
 // lines. A CR in the last byte of a full chunk is left for the next chunk
 // too, so that a CR LF pair split between chunks stays one line end.
-int LoadText(host::Runtime& rt, const EditorContext& ctx, LineStore& lines, std::span<const std::uint8_t> chunk);
+int LoadText(EditorState& state, LineStore& lines, std::span<const std::uint8_t> chunk);
 
 // C_SAVE_ASC (line array, buffer by reference, limit) -> bytes, 0 when done.
 void NativeSaveText(host::Runtime& rt);

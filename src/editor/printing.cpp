@@ -80,7 +80,7 @@ class PrintDisplayCharacters {
 
 // Renders line `number` into row_buffer. A trailing space is left out of the
 // width so that right, centred and justified lines end at the right edge.
-void RenderForPrint(EditorContext& ctx, LineStore& lines, int number) {
+void RenderForPrint(EditorContext& ctx, const LineStore& lines, int number) {
   LineBuffer line;
   lines.Load(number, line);
   if (line.cell_count() > 0 && line.last_ch() == kSpace) --line.display_len();
@@ -153,12 +153,16 @@ void StartPrintJob(EditorContext& ctx, int first, int last) {
   ctx.page_start_pending = 1;
 }
 
-std::size_t PrintPieceBound(const EditorContext& ctx) {
-  auto margin = [](std::int16_t m) { return static_cast<std::size_t>(std::max<int>(m, 0)); };
-  return 500 + 2 * (margin(ctx.top_margin) + margin(ctx.bottom_margin)) + margin(ctx.left_margin);
+std::size_t PrintPieceBound(int top_margin, int bottom_margin, int left_margin) {
+  auto margin = [](int m) { return static_cast<std::size_t>(std::max(m, 0)); };
+  return 500 + 2 * (margin(top_margin) + margin(bottom_margin)) + margin(left_margin);
 }
 
-std::size_t PrintPiece(EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> out, bool& line_done) {
+std::size_t PrintPieceBound(const EditorContext& ctx) {
+  return PrintPieceBound(ctx.top_margin, ctx.bottom_margin, ctx.left_margin);
+}
+
+std::size_t PrintPiece(EditorContext& ctx, const LineStore& lines, std::span<std::uint8_t> out, bool& line_done) {
   PrintDisplayCharacters display(ctx);
   line_done = false;
   if (ctx.print_line > ctx.print_last_line) return 0;
@@ -204,7 +208,7 @@ void NativePrintCopy(host::Runtime& rt) {
   EditorContext* ctx = CurrentEditor(rt);
   if (ctx == nullptr) return;
   host::HostBuffer piece = host::HostAllocBuffer(rt, PrintPieceBound(*ctx));
-  HostLineStore lines(rt, *ctx);
+  const HostLineStore lines(rt);
   bool line_done = false;
   const std::size_t n = PrintPiece(*ctx, lines, {piece.get(), PrintPieceBound(*ctx)}, line_done);
   if (n > 0) {

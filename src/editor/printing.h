@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "editor/context.h"
-#include "editor/document_file.h"
+#include "editor/line_store.h"
 #include "host/function_table.h"
 
 namespace bureau::editor {
@@ -29,8 +29,9 @@ void SetPrinterCode(std::array<std::uint8_t, kPrinterCodeBytes>& field, std::str
 // Starts a job over lines first to last.
 void StartPrintJob(EditorContext& ctx, int first, int last);
 
-// The size a piece can reach with the context's margins; PrintPiece needs an
-// output buffer at least this large.
+// The size a piece can reach with these margins (negative ones count as 0);
+// PrintPiece needs an output buffer at least this large for the context's.
+std::size_t PrintPieceBound(int top_margin, int bottom_margin, int left_margin);
 std::size_t PrintPieceBound(const EditorContext& ctx);
 
 // Writes the next piece of the running job into `out` and returns its
@@ -38,7 +39,7 @@ std::size_t PrintPieceBound(const EditorContext& ctx);
 // ends a printed line (false when the line continues in the next piece).
 // show_return and show_end are 251 and 4 while the line is rendered and have
 // their old values again afterwards.
-std::size_t PrintPiece(EditorContext& ctx, LineStore& lines, std::span<std::uint8_t> out, bool& line_done);
+std::size_t PrintPiece(EditorContext& ctx, const LineStore& lines, std::span<std::uint8_t> out, bool& line_done);
 
 // CW_PRN_INI (8 on codes, 8 off codes, 5 numbers) -> nothing.
 void NativePrinterSetup(host::Runtime& rt);

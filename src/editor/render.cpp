@@ -3,7 +3,9 @@
 #include "editor/render.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "host/host.h"
 #include "platform/interrupts.h"
@@ -36,8 +38,6 @@ int NextShownCell(const RowBuffer& row, int j, int& fill) {
   }
   return j;
 }
-
-int CellCountOf(host::Runtime& rt, int line) { return PeekCellCount(rt, line); }
 
 // A line number for a 16-bit field. A window near the highest line number
 // would otherwise wrap its last line round to a negative one and draw nothing.
@@ -72,11 +72,11 @@ void ScrollToCursor(EditorContext& ctx, int first, int last) {
 
 std::uint16_t VideoSegment(host::Runtime& rt) { return Editor(rt).video_segment; }
 
-void SelectVideoBase(host::Runtime& rt) {
+void SelectVideoBase(platform::Machine& machine, EditorState& state) {
   platform::InterruptRegisters regs;
   regs.ax = kGetVideoMode;
-  const bool ok = platform::CallInterrupt(rt.machine(), kVideoInterrupt, regs) == 0;
-  Editor(rt).video_segment = ok && regs.al() == kMonoMode ? kVideoSegmentMono : kVideoSegmentColour;
+  const bool ok = platform::CallInterrupt(machine, kVideoInterrupt, regs) == 0;
+  state.video_segment = ok && regs.al() == kMonoMode ? kVideoSegmentMono : kVideoSegmentColour;
 }
 
 int TabFill(const EditorContext& ctx, int column, std::uint8_t alignment) {
@@ -150,9 +150,10 @@ void RenderLine(const EditorContext& ctx, const LineBuffer& line, RowBuffer& row
     }
     // Other control characters show nothing but keep their column.
   }
-  const int row_len = std::min(width + 1, kMaxCells);
-  while (pos < row_len) put({0, 0});
-  std::fill(row.begin() + pos, row.end(), TextCell{0, 0});
+  // Lead cells complete the row to text_width + 1 cells and blank the rest
+  // of the buffer; a lead cell is all zero bytes.
+  static_assert(sizeof(TextCell) == 2 && std::is_trivially_copyable_v<TextCell>);
+  std::memset(static_cast<void*>(row.data() + pos), 0, static_cast<std::size_t>(kMaxCells - pos) * sizeof(TextCell));
 }
 
 std::uint8_t CellColour(const EditorContext& ctx, std::uint8_t attr) {
@@ -165,8 +166,7 @@ std::uint8_t CellColour(const EditorContext& ctx, std::uint8_t attr) {
   return static_cast<std::uint8_t>(colour & 0xFF);
 }
 
-void PutCells(host::Runtime& rt, const EditorContext& ctx, int row, int col, std::span<TextCell> cells) {
-  platform::TextScreen& screen = rt.screen();
+void PutCells(platform::TextScreen& screen, const EditorContext& ctx, int row, int col, std::span<TextCell> cells) {
   if (row < 0 || row >= screen.rows()) return;
   std::uint8_t* video = screen.video();
   const int stride = screen.cols();
@@ -181,14 +181,14 @@ void PutCells(host::Runtime& rt, const EditorContext& ctx, int row, int col, std
   }
 }
 
-void PutWindowRow(host::Runtime& rt, const EditorContext& ctx, int screen_row, RowBuffer& row) {
+void PutWindowRow(platform::TextScreen& screen, const EditorContext& ctx, int screen_row, RowBuffer& row) {
   const int first = std::clamp<int>(ctx.scroll_col, 0, kMaxCells);
   const int count = std::clamp<int>(ctx.window_width, 0, kMaxCells - first);
-  PutCells(rt, ctx, screen_row, ctx.window_left, std::span<TextCell>(row.data() + first, count));
+  PutCells(screen, ctx, screen_row, ctx.window_left, std::span<TextCell>(row.data() + first, count));
 }
 
-void LoadShownLine(host::Runtime& rt, const EditorContext& ctx, int line, LineBuffer& out) {
-  LoadLine(rt, line > ctx.line_capacity ? ctx.line_capacity + 1 : line, out);
+void LoadShownLine(const EditorContext& ctx, const LineStore& lines, int line, LineBuffer& out) {
+  lines.Load(line > ctx.line_capacity ? ctx.line_capacity + 1 : line, out);
 }
 
 void PrepareCursorRow(EditorContext& ctx, const LineBuffer& line) {
@@ -207,17 +207,17 @@ void PrepareCursorRow(EditorContext& ctx, const LineBuffer& line) {
   ScrollToCursor(ctx, lead + ctx.cursor_col, span + ctx.cursor_col);
 }
 
-void CursorLeft(host::Runtime& rt, EditorContext& ctx) {
+void CursorLeft(EditorContext& ctx, const LineStore& lines) {
   if (ctx.cursor_col > 1) {
     --ctx.cursor_col;
   } else if (ctx.cursor_line > 1) {
     --ctx.cursor_line;
-    ctx.cursor_col = static_cast<std::int16_t>(std::max(1, CellCountOf(rt, ctx.cursor_line)));
+    ctx.cursor_col = static_cast<std::int16_t>(std::max<int>(1, lines.CellCount(ctx.cursor_line)));
   }
 }
 
-void CursorRight(host::Runtime& rt, EditorContext& ctx) {
-  if (ctx.cursor_col < CellCountOf(rt, ctx.cursor_line)) {
+void CursorRight(EditorContext& ctx, const LineStore& lines) {
+  if (ctx.cursor_col < lines.CellCount(ctx.cursor_line)) {
     ++ctx.cursor_col;
   } else if (ctx.cursor_line < ctx.line_count) {
     ++ctx.cursor_line;
@@ -225,12 +225,12 @@ void CursorRight(host::Runtime& rt, EditorContext& ctx) {
   }
 }
 
-void CursorVertical(host::Runtime& rt, EditorContext& ctx, int direction) {
+void CursorVertical(EditorContext& ctx, const LineStore& lines, int direction) {
   if (direction == 8 && ctx.cursor_line < ctx.line_count) ++ctx.cursor_line;
   else if (direction == 7 && ctx.cursor_line > 1) --ctx.cursor_line;
   else return;
   LineBuffer line;
-  LoadLine(rt, ctx.cursor_line, line);
+  lines.Load(ctx.cursor_line, line);
   RowBuffer& row = ctx.row_buffer;
   RenderLine(ctx, line, row);
   const int n = line.cell_count();
@@ -250,29 +250,29 @@ void CursorVertical(host::Runtime& rt, EditorContext& ctx, int direction) {
   if (ctx.cursor_col < 1) ctx.cursor_col = 1;
 }
 
-void ShowText(host::Runtime& rt, EditorContext& ctx, RowDecorator decorate) {
+void ShowText(platform::TextScreen& screen, EditorContext& ctx, const LineStore& lines, RowDecorator decorate) {
   if (ctx.redraw_to - ctx.top_line + 1 > ctx.window_height) {
     ctx.redraw_to = static_cast<std::int16_t>(ctx.top_line + ctx.window_height - 1);
   }
   if (ctx.top_line > ctx.redraw_from) ctx.redraw_from = ctx.top_line;
   LineBuffer cursor_text;
-  LoadLine(rt, ctx.cursor_line, cursor_text);
+  lines.Load(ctx.cursor_line, cursor_text);
   PrepareCursorRow(ctx, cursor_text);
   LineBuffer line;
-  const int rows = rt.screen().rows();
+  const int rows = screen.rows();
   for (int i = ctx.redraw_from; i <= ctx.redraw_to; ++i) {
     const int screen_row = ctx.window_top + i - ctx.top_line;
     if (screen_row < 0 || screen_row >= rows) continue;  // nothing to draw there
     RowBuffer* row = &ctx.cursor_row_buffer;  // rendered with the cursor already
     int cell_count = cursor_text.cell_count();
     if (i != ctx.cursor_line) {
-      LoadShownLine(rt, ctx, i, line);
+      LoadShownLine(ctx, lines, i, line);
       RenderLine(ctx, line, ctx.row_buffer);
       row = &ctx.row_buffer;
       cell_count = line.cell_count();
     }
     if (decorate != nullptr) decorate(ctx, i, cell_count, *row);
-    PutWindowRow(rt, ctx, screen_row, *row);
+    PutWindowRow(screen, ctx, screen_row, *row);
   }
 }
 
@@ -288,27 +288,27 @@ void CheckCursor(EditorContext& ctx) {
   }
 }
 
-void HideCursor(host::Runtime& rt, EditorContext& ctx) {
+void HideCursor(platform::TextScreen& screen, EditorContext& ctx, const LineStore& lines) {
   const int offset = ctx.cursor_line - ctx.top_line;
   if (offset < 0 || offset >= ctx.window_height) return;  // not in the window
   LineBuffer line;
-  LoadShownLine(rt, ctx, ctx.cursor_line, line);
+  LoadShownLine(ctx, lines, ctx.cursor_line, line);
   RenderLine(ctx, line, ctx.row_buffer);
-  PutWindowRow(rt, ctx, ctx.window_top + offset, ctx.row_buffer);
+  PutWindowRow(screen, ctx, ctx.window_top + offset, ctx.row_buffer);
 }
 
-void MoveCursor(host::Runtime& rt, EditorContext& ctx, int code) {
+void MoveCursor(EditorContext& ctx, const LineStore& lines, int code) {
   // A line without cells puts the cursor on column 1.
-  auto last_cell = [&rt](int line) { return static_cast<std::int16_t>(std::max(1, CellCountOf(rt, line))); };
+  auto last_cell = [&lines](int line) { return static_cast<std::int16_t>(std::max<int>(1, lines.CellCount(line))); };
   switch (code) {
     case 1: ctx.cursor_line = 1; ctx.cursor_col = 1; break;
     case 2: ctx.cursor_line = ctx.line_count; ctx.cursor_col = last_cell(ctx.cursor_line); break;
     case 3: ctx.cursor_col = 1; break;
     case 4: ctx.cursor_col = last_cell(ctx.cursor_line); break;
-    case 5: CursorLeft(rt, ctx); break;
-    case 6: CursorRight(rt, ctx); break;
+    case 5: CursorLeft(ctx, lines); break;
+    case 6: CursorRight(ctx, lines); break;
     case 7:
-    case 8: CursorVertical(rt, ctx, code); break;
+    case 8: CursorVertical(ctx, lines, code); break;
     case 9:
       ctx.cursor_line = static_cast<std::int16_t>(std::max(1, ctx.top_line - ctx.window_height + 1));
       ctx.cursor_col = 1;
@@ -323,12 +323,12 @@ void MoveCursor(host::Runtime& rt, EditorContext& ctx, int code) {
   ctx.redraw_from = ctx.redraw_to = ctx.cursor_line;
 }
 
-void SetCursor(host::Runtime& rt, EditorContext& ctx, int row_offset, int col_offset) {
+void SetCursor(EditorContext& ctx, const LineStore& lines, int row_offset, int col_offset) {
   const int r = std::clamp(row_offset, 0, std::max(0, ctx.window_height - 1));
   const int line = ctx.line_count - ctx.top_line <= r ? ctx.line_count : ctx.top_line + r;
   const int c = std::clamp(col_offset, 0, std::max(0, ctx.window_width - 1)) + ctx.scroll_col;
   LineBuffer text;
-  LoadLine(rt, line, text);
+  lines.Load(line, text);
   RowBuffer& row = ctx.row_buffer;
   RenderLine(ctx, text, row);
   const int n = text.cell_count();
@@ -350,33 +350,28 @@ void SetCursor(host::Runtime& rt, EditorContext& ctx, int row_offset, int col_of
   ctx.redraw_from = ctx.redraw_to = ctx.cursor_line;
 }
 
-void FindCursor(host::Runtime& rt, EditorContext& ctx) {
+void FindCursor(EditorContext& ctx, LineStore& lines) {
   if (ctx.cursor_line > ctx.line_count) ctx.cursor_line = ctx.line_count;
   if (ctx.cursor_line < 1) ctx.cursor_line = 1;
   for (int i = ctx.cursor_line; i <= ctx.line_count; ++i) {
-    const char* text = host::HostParamText(rt, 1, i);
-    const std::size_t len = host::HostParamTextLength(rt, 1, i);
-    if (text == nullptr || len < 2) continue;
-    const int n = static_cast<std::uint8_t>(text[1]);
-    for (int k = 1; k <= n && LineBuffer::CellOffset(k) + 1 < len; ++k) {
-      if (static_cast<std::uint8_t>(text[LineBuffer::CellOffset(k) + 1]) != kCursorMark) continue;
-      LineBuffer line;
-      LoadLine(rt, i, line);
-      line.attr(k) = ctx.cursor_attr;
-      StoreLine(rt, ctx, i, line);
-      ctx.cursor_line = static_cast<std::int16_t>(i);
-      ctx.cursor_col = static_cast<std::int16_t>(k);
-      return;
-    }
+    const int k = lines.View(i).FindAttr(kCursorMark);
+    if (k == 0) continue;
+    LineBuffer line;
+    lines.Load(i, line);
+    line.attr(k) = ctx.cursor_attr;
+    lines.Store(i, line, LineStringSize(ctx));
+    ctx.cursor_line = static_cast<std::int16_t>(i);
+    ctx.cursor_col = static_cast<std::int16_t>(k);
+    return;
   }
 }
 
 // ------------------------------------------------------------ native functions
 
-void NativeCScreen(host::Runtime& rt) { SelectVideoBase(rt); }
+void NativeCScreen(host::Runtime& rt) { SelectVideoBase(rt.machine(), Editor(rt)); }
 
 void NativeCShowTex(host::Runtime& rt) {
-  if (EditorContext* ctx = CurrentEditor(rt)) ShowText(rt, *ctx);
+  if (EditorContext* ctx = CurrentEditor(rt)) ShowText(rt.screen(), *ctx, HostLineStore(rt));
 }
 
 void NativeCCheckCu(host::Runtime& rt) {
@@ -384,19 +379,24 @@ void NativeCCheckCu(host::Runtime& rt) {
 }
 
 void NativeCHideCur(host::Runtime& rt) {
-  if (EditorContext* ctx = CurrentEditor(rt)) HideCursor(rt, *ctx);
+  if (EditorContext* ctx = CurrentEditor(rt)) HideCursor(rt.screen(), *ctx, HostLineStore(rt));
 }
 
 void NativeCMoveCur(host::Runtime& rt) {
-  if (EditorContext* ctx = CurrentEditor(rt)) MoveCursor(rt, *ctx, host::HostParamInt(rt, 2));
+  if (EditorContext* ctx = CurrentEditor(rt)) MoveCursor(*ctx, HostLineStore(rt), host::HostParamInt(rt, 2));
 }
 
 void NativeCSetCurs(host::Runtime& rt) {
-  if (EditorContext* ctx = CurrentEditor(rt)) SetCursor(rt, *ctx, host::HostParamInt(rt, 2), host::HostParamInt(rt, 3));
+  if (EditorContext* ctx = CurrentEditor(rt)) {
+    SetCursor(*ctx, HostLineStore(rt), host::HostParamInt(rt, 2), host::HostParamInt(rt, 3));
+  }
 }
 
 void NativeCFindCur(host::Runtime& rt) {
-  if (EditorContext* ctx = CurrentEditor(rt)) FindCursor(rt, *ctx);
+  if (EditorContext* ctx = CurrentEditor(rt)) {
+    HostLineStore lines(rt);
+    FindCursor(*ctx, lines);
+  }
 }
 
 }  // namespace bureau::editor

@@ -7,8 +7,8 @@
 // highlighted cell of the rendered cursor row; the window scrolls vertically
 // by whole lines and horizontally by half its width.
 //
-// The routines that take a line number read the line array passed as
-// parameter 1 of the running native call.
+// The routines read lines from a LineStore (the natives' one is the line
+// array passed as parameter 1) and draw on the text screen they are given.
 #ifndef BUREAU_EDITOR_RENDER_H_
 #define BUREAU_EDITOR_RENDER_H_
 
@@ -17,7 +17,10 @@
 #include <span>
 
 #include "editor/context.h"
+#include "editor/line_store.h"
 #include "host/function_table.h"
+#include "platform/machine.h"
+#include "platform/text_screen.h"
 
 namespace bureau::editor {
 
@@ -30,9 +33,10 @@ using RowBuffer = std::array<TextCell, kMaxCells>;
 // The video memory base chosen by the last C_SCREEN; the colour base before
 // the first. Both bases lead to the one emulated screen.
 std::uint16_t VideoSegment(host::Runtime& rt);
-// Asks the video BIOS for the current mode and picks the base: mode 7 the
-// monochrome one, every other mode (and a failed call) the colour one.
-void SelectVideoBase(host::Runtime& rt);
+// Asks the machine's video BIOS for the current mode and keeps the base in
+// `state`: mode 7 the monochrome one, every other mode (and a failed call)
+// the colour one.
+void SelectVideoBase(platform::Machine& machine, EditorState& state);
 
 // The number of fill cells after a tab standing in display column `column`
 // (from 1) of a line with the given alignment. Left-aligned lines run to the
@@ -52,14 +56,14 @@ std::uint8_t CellColour(const EditorContext& ctx, std::uint8_t attr);
 // Writes the cells left to right into video memory from (row, col), each
 // with the colour of its attribute, and leaves the colour in the cell's
 // attribute byte. Cells that fall outside the screen are not written.
-void PutCells(host::Runtime& rt, const EditorContext& ctx, int row, int col, std::span<TextCell> cells);
+void PutCells(platform::TextScreen& screen, const EditorContext& ctx, int row, int col, std::span<TextCell> cells);
 // Writes the window's slice of `row` (from column scroll_col, window_width
 // cells, cut at the buffer's end) at window_left of screen row `screen_row`.
-void PutWindowRow(host::Runtime& rt, const EditorContext& ctx, int screen_row, RowBuffer& row);
+void PutWindowRow(platform::TextScreen& screen, const EditorContext& ctx, int screen_row, RowBuffer& row);
 
 // Loads the element shown for document line `line`: the line itself, or
 // element line_capacity + 1 for lines beyond the capacity.
-void LoadShownLine(host::Runtime& rt, const EditorContext& ctx, int line, LineBuffer& out);
+void LoadShownLine(const EditorContext& ctx, const LineStore& lines, int line, LineBuffer& out);
 
 // Renders the cursor line into cursor_row_buffer, highlights the cursor cell
 // and its fill, sets cursor_screen_col and scrolls horizontally when the
@@ -69,9 +73,9 @@ void PrepareCursorRow(EditorContext& ctx, const LineBuffer& line);
 
 // Single cursor steps. CursorVertical takes 7 (up) or 8 (down) and aims for
 // cursor_screen_col; other directions move nothing.
-void CursorLeft(host::Runtime& rt, EditorContext& ctx);
-void CursorRight(host::Runtime& rt, EditorContext& ctx);
-void CursorVertical(host::Runtime& rt, EditorContext& ctx, int direction);
+void CursorLeft(EditorContext& ctx, const LineStore& lines);
+void CursorRight(EditorContext& ctx, const LineStore& lines);
+void CursorVertical(EditorContext& ctx, const LineStore& lines, int direction);
 
 // Changes a rendered row before it is written: gets the document line and
 // its cell count.
@@ -80,22 +84,22 @@ using RowDecorator = void (*)(const EditorContext& ctx, int line, int cell_count
 // Draws lines redraw_from .. redraw_to (clamped to the window), the cursor
 // row highlighted; `decorate`, when given, changes each rendered row before
 // it is written (the marked block's highlight).
-void ShowText(host::Runtime& rt, EditorContext& ctx, RowDecorator decorate = nullptr);
+void ShowText(platform::TextScreen& screen, EditorContext& ctx, const LineStore& lines, RowDecorator decorate = nullptr);
 // Scrolls vertically so that cursor_line is in the window.
 void CheckCursor(EditorContext& ctx);
 // Redraws the cursor row without highlight; nothing when the cursor line is
 // not in the window.
-void HideCursor(host::Runtime& rt, EditorContext& ctx);
+void HideCursor(platform::TextScreen& screen, EditorContext& ctx, const LineStore& lines);
 // Moves the cursor by a movement code 1-10; other codes move nothing. The
 // redraw range becomes the new cursor line.
-void MoveCursor(host::Runtime& rt, EditorContext& ctx, int code);
+void MoveCursor(EditorContext& ctx, const LineStore& lines, int code);
 // Puts the cursor on the cell shown at a window position (offsets clamped
 // into the window).
-void SetCursor(host::Runtime& rt, EditorContext& ctx, int row_offset, int col_offset);
+void SetCursor(EditorContext& ctx, const LineStore& lines, int row_offset, int col_offset);
 // Makes the first cell with the cursor mark at or after cursor_line the
 // cursor and gives it back its attribute; without a mark only clamps
 // cursor_line into 1 .. line_count.
-void FindCursor(host::Runtime& rt, EditorContext& ctx);
+void FindCursor(EditorContext& ctx, LineStore& lines);
 
 // The native functions of drawing and the cursor.
 void NativeCScreen(host::Runtime& rt);

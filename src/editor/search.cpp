@@ -13,30 +13,6 @@ constexpr std::uint8_t kUmlautSmallA = 132, kUmlautCapitalA = 142;
 constexpr std::uint8_t kUmlautSmallO = 148, kUmlautCapitalO = 153;
 constexpr std::uint8_t kUmlautSmallU = 129, kUmlautCapitalU = 154;
 
-// One stored line read in place: no copy, no allocation. Cells the element
-// lacks read as 0, which no pattern character equals.
-struct LineView {
-  const std::uint8_t* bytes = nullptr;
-  std::size_t size = 0;
-  int cell_count = 0;
-
-  std::uint8_t ch(int k) const {
-    if (k < 1 || k > kMaxCells) return 0;
-    const std::size_t at = LineBuffer::CellOffset(k);
-    return at < size ? bytes[at] : 0;
-  }
-};
-
-LineView ViewLine(host::Runtime& rt, int line) {
-  LineView view;
-  const char* text = line >= 1 ? host::HostParamText(rt, 1, line) : nullptr;
-  if (text == nullptr) return view;
-  view.bytes = reinterpret_cast<const std::uint8_t*>(text);
-  view.size = host::HostParamTextLength(rt, 1, line);
-  view.cell_count = view.size > 1 ? view.bytes[1] : 0;
-  return view;
-}
-
 // The match becomes the block; the window shows its line at the top.
 void TakeMatch(EditorContext& ctx, const BlockRange& match) {
   ctx.block_start_line = static_cast<std::int16_t>(match.start_line);
@@ -69,15 +45,16 @@ std::uint8_t FoldCase(std::uint8_t ch, int mode) {
   return ch;
 }
 
-bool MatchAt(host::Runtime& rt, const EditorContext& ctx, int line, int col, std::span<const std::uint8_t> pattern, int mode,
-             BlockRange& match) {
+bool MatchAt(const EditorContext& ctx, const LineStore& lines, int line, int col, std::span<const std::uint8_t> pattern,
+             int mode, BlockRange& match) {
   if (pattern.empty()) return false;
   // Run 1: cells col .. cell_count of the line; run 2: the whole next line.
-  const LineView runs[2] = {ViewLine(rt, line), line < ctx.line_count ? ViewLine(rt, line + 1) : LineView{}};
+  // Cells the element lacks read as 0, which no pattern character equals.
+  const LineView runs[2] = {lines.View(line), line < ctx.line_count ? lines.View(line + 1) : LineView{}};
   const int first[2] = {col, 1};
   std::size_t p = 0;
   for (int r = 0; r < 2; ++r) {
-    const int length = runs[r].cell_count - first[r] + 1;
+    const int length = runs[r].cell_count() - first[r] + 1;
     for (int j = 1; j <= length; ++j) {
       const int k = first[r] + j - 1;
       const std::uint8_t ch = runs[r].ch(k);
@@ -96,20 +73,21 @@ bool MatchAt(host::Runtime& rt, const EditorContext& ctx, int line, int col, std
   return false;
 }
 
-int FindText(host::Runtime& rt, EditorContext& ctx, std::span<const std::uint8_t> pattern, int direction, int mode) {
+int FindText(EditorContext& ctx, const LineStore& lines, std::span<const std::uint8_t> pattern, int direction, int mode) {
   if (pattern.empty() || (direction != kSearchForward && direction != kSearchBackward)) return NotFound(ctx);
   const std::uint8_t first = FoldCase(pattern[0], mode);
   int from_line = ctx.cursor_line;
   int from_col = ctx.cursor_col & 0xFF;
   BlockRange match;
   auto try_cell = [&](const LineView& view, int i, int n) {
-    return FoldCase(view.ch(n), mode) == first && MatchAt(rt, ctx, i, n, pattern, mode, match);
+    return FoldCase(view.ch(n), mode) == first && MatchAt(ctx, lines, i, n, pattern, mode, match);
   };
   if (direction == kSearchForward) {
     if (from_line < 1) from_line = from_col = 1;
     for (int i = from_line; i <= ctx.line_count; ++i) {
-      const LineView view = ViewLine(rt, i);
-      for (int n = i == from_line ? std::max(from_col, 1) : 1; n <= view.cell_count; ++n) {
+      const LineView view = lines.View(i);
+      const int count = view.cell_count();
+      for (int n = i == from_line ? std::max(from_col, 1) : 1; n <= count; ++n) {
         if (try_cell(view, i, n)) {
           TakeMatch(ctx, match);
           return 1;
@@ -122,8 +100,9 @@ int FindText(host::Runtime& rt, EditorContext& ctx, std::span<const std::uint8_t
       from_col = kMaxCells;
     }
     for (int i = from_line; i >= 1; --i) {
-      const LineView view = ViewLine(rt, i);
-      for (int n = i == from_line ? std::min(from_col, view.cell_count) : view.cell_count; n >= 1; --n) {
+      const LineView view = lines.View(i);
+      const int count = view.cell_count();
+      for (int n = i == from_line ? std::min(from_col, count) : count; n >= 1; --n) {
         if (try_cell(view, i, n)) {
           TakeMatch(ctx, match);
           return 1;
@@ -146,7 +125,8 @@ void NativeCFindTex(host::Runtime& rt) {
   const std::size_t size = text != nullptr ? host::HostParamTextLength(rt, 2) : 0;
   const std::size_t length = text != nullptr ? ::strnlen(text, size) : 0;
   const std::span<const std::uint8_t> pattern(reinterpret_cast<const std::uint8_t*>(text), length);
-  host::HostReturnInt(rt, static_cast<std::int16_t>(FindText(rt, *ctx, pattern, host::HostParamInt(rt, 3), host::HostParamInt(rt, 4))));
+  const int found = FindText(*ctx, HostLineStore(rt), pattern, host::HostParamInt(rt, 3), host::HostParamInt(rt, 4));
+  host::HostReturnInt(rt, static_cast<std::int16_t>(found));
 }
 
 }  // namespace bureau::editor

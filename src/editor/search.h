@@ -6,7 +6,8 @@
 // Cells are compared by their character only. A match starts in one line and
 // may continue into the next one; a hyphen that ends a line is a
 // hyphenation point and is skipped. The search reads the stored lines in
-// place, in the line array passed as parameter 1 of the running native call.
+// place, from a LineStore (the natives' one is the line array passed as
+// parameter 1).
 #ifndef BUREAU_EDITOR_SEARCH_H_
 #define BUREAU_EDITOR_SEARCH_H_
 
@@ -14,6 +15,7 @@
 #include <span>
 
 #include "editor/context.h"
+#include "editor/line_store.h"
 #include "editor/marking.h"
 #include "host/function_table.h"
 
@@ -39,8 +41,8 @@ std::uint8_t FoldCase(std::uint8_t ch, int mode);
 // block in `match`. Not a match: a pattern that needs more than the rest of
 // the line and the whole next line, or, for whole words, a match without a
 // delimiter or line start in front and a delimiter or line end behind.
-bool MatchAt(host::Runtime& rt, const EditorContext& ctx, int line, int col, std::span<const std::uint8_t> pattern, int mode,
-             BlockRange& match);
+bool MatchAt(const EditorContext& ctx, const LineStore& lines, int line, int col, std::span<const std::uint8_t> pattern,
+             int mode, BlockRange& match);
 
 // Searches from the cursor cell (the first candidate) in `direction`. Found:
 // the match becomes the block, the cursor and top_line move to its start,
@@ -50,7 +52,7 @@ bool MatchAt(host::Runtime& rt, const EditorContext& ctx, int line, int col, std
 // forward search at line 1 and finds nothing backwards; one after the text
 // does the opposite. A cursor column past the line's cells starts a backward
 // search on its last cell.
-int FindText(host::Runtime& rt, EditorContext& ctx, std::span<const std::uint8_t> pattern, int direction, int mode);
+int FindText(EditorContext& ctx, const LineStore& lines, std::span<const std::uint8_t> pattern, int direction, int mode);
 
 // The native function of search: C_FIND_TEX (line array, pattern, direction,
 // mode). The pattern ends at its first zero byte.

@@ -41,39 +41,42 @@ int OverstrikeChar(EditorContext& ctx, LineBuffer& line, std::uint8_t ch) {
   return 2;
 }
 
-void NativeCInsert(host::Runtime& rt) {
-  EditorContext* ctx = CurrentEditor(rt);
-  if (ctx == nullptr) return;
+bool TypeInsert(EditorContext& ctx, LineStore& lines, std::uint8_t ch) {
   LineBuffer line;
-  if (!LoadLine(rt, ctx->cursor_line, line, kLinesParam)) return;
-  if (InsertChar(*ctx, line, static_cast<std::uint8_t>(host::HostParamInt(rt, 1) & 0xFF))) {
-    StoreLine(rt, *ctx, ctx->cursor_line, line, kLinesParam);
+  if (!lines.Load(ctx.cursor_line, line) || !InsertChar(ctx, line, ch)) return false;
+  lines.Store(ctx.cursor_line, line, LineStringSize(ctx));
+  return true;
+}
+
+int TypeOverstrike(EditorContext& ctx, LineStore& lines, std::uint8_t ch) {
+  LineBuffer line;
+  lines.Load(ctx.cursor_line, line);
+  const int result = OverstrikeChar(ctx, line, ch);
+  if (result == -1) return -1;
+  lines.Store(ctx.cursor_line, line, LineStringSize(ctx));
+  if (result == 2 && ctx.cursor_line < ctx.line_count) {
+    // The cursor goes on to the first cell of the line that continues this one.
+    LineBuffer next;
+    if (lines.Load(ctx.cursor_line + 1, next) && next.cell_count() >= 1) {
+      next.attr(1) = kCursorMark;
+      lines.Store(ctx.cursor_line + 1, next, LineStringSize(ctx));
+    }
+  }
+  return 1;
+}
+
+void NativeCInsert(host::Runtime& rt) {
+  if (EditorContext* ctx = CurrentEditor(rt)) {
+    HostLineStore lines(rt, kLinesParam);
+    TypeInsert(*ctx, lines, static_cast<std::uint8_t>(host::HostParamInt(rt, 1) & 0xFF));
   }
 }
 
 void NativeCOverstri(host::Runtime& rt) {
   EditorContext* ctx = CurrentEditor(rt);
-  if (ctx == nullptr) {
-    host::HostReturnInt(rt, -1);
-    return;
-  }
-  LineBuffer line;
-  LoadLine(rt, ctx->cursor_line, line, kLinesParam);
-  const int result = OverstrikeChar(*ctx, line, static_cast<std::uint8_t>(host::HostParamInt(rt, 1) & 0xFF));
-  if (result == -1) {
-    host::HostReturnInt(rt, -1);
-    return;
-  }
-  StoreLine(rt, *ctx, ctx->cursor_line, line, kLinesParam);
-  if (result == 2 && ctx->cursor_line < ctx->line_count) {
-    // The cursor goes on to the first cell of the line that continues this one.
-    LineBuffer next;
-    if (LoadLine(rt, ctx->cursor_line + 1, next, kLinesParam) && next.cell_count() >= 1) {
-      next.attr(1) = kCursorMark;
-      StoreLine(rt, *ctx, ctx->cursor_line + 1, next, kLinesParam);
-    }
-  }
-  host::HostReturnInt(rt, 1);
+  if (ctx == nullptr) return host::HostReturnInt(rt, -1);
+  HostLineStore lines(rt, kLinesParam);
+  host::HostReturnInt(rt, static_cast<std::int16_t>(TypeOverstrike(*ctx, lines, static_cast<std::uint8_t>(host::HostParamInt(rt, 1) & 0xFF))));
 }
 
 }  // namespace bureau::editor

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "editor/context.h"
+#include "editor/line_store.h"
 #include "host/function_table.h"
 
 namespace bureau::editor {
@@ -29,6 +30,17 @@ bool InsertChar(EditorContext& ctx, LineBuffer& line, std::uint8_t ch);
 // line; 2 when the cursor cell was the line's last, so that the mark belongs
 // on cell 1 of the next line.
 int OverstrikeChar(EditorContext& ctx, LineBuffer& line, std::uint8_t ch);
+
+// Types `ch` into the cursor line of `lines` with InsertChar and stores the
+// line back; false, storing nothing, when the line is missing or InsertChar
+// refused.
+bool TypeInsert(EditorContext& ctx, LineStore& lines, std::uint8_t ch);
+
+// Overwrites the cursor cell of the cursor line with OverstrikeChar and
+// stores the line back. When the cursor cell was the line's last, the mark
+// goes on to cell 1 of the next line (when there is one, with cells).
+// Returns -1 (nothing changed) or 1.
+int TypeOverstrike(EditorContext& ctx, LineStore& lines, std::uint8_t ch);
 
 // The native functions: C_INSERT (character, line array) and C_OVERSTRI
 // (character, line array). Note the line array is parameter 2.

@@ -24,7 +24,8 @@ using editor::LineBuffer;
 using editor::TextCell;
 using testing::LineAt;
 using testing::LineOf;
-using testing::ScopedEditor;
+using testing::LayoutSetup;
+using testing::TestEditor;
 
 constexpr int kCapacity = 700;
 
@@ -32,7 +33,7 @@ constexpr int kCapacity = 700;
 // attributes) and the driver that lays it out.
 class World {
  public:
-  World(std::uint32_t seed, int width) : rng_(seed), ed_(width, kCapacity), driver_(bureau::testing::TestRuntime(), host::Value::NewArray(0)) {
+  World(std::uint32_t seed, int width) : rng_(seed), ed_(LayoutSetup(width, kCapacity)), driver_(bureau::testing::TestRuntime(), host::Value::NewArray(0)) {
     EditorContext& ctx = ed_.ctx;
     ctx.tab_width = static_cast<std::uint8_t>(1 + Rand(std::min(8, width)));
     int stop = 1;
@@ -299,8 +300,7 @@ class World {
       if (count != n) return where + "the next line's first word would fit";
     }
     for (std::size_t e = static_cast<std::size_t>(c.line_count); e < Items().size(); ++e) {
-      const std::string& bytes = Items()[e].text();
-      if (bytes.size() > 1 && bytes[1] != 0) return "element past the text not blank";
+      if (editor::LineView(std::string_view(Items()[e].text())).cell_count() != 0) return "element past the text not blank";
     }
     if (text.size() != model_.size()) return "text length " + std::to_string(text.size()) + " != " + std::to_string(model_.size());
     for (std::size_t k = 0; k < text.size(); ++k) {
@@ -312,7 +312,7 @@ class World {
 
  private:
   std::mt19937 rng_;
-  ScopedEditor ed_;
+  TestEditor ed_;
   LayoutDriver driver_;
   std::vector<TextCell> model_;
   int mark_ = -1;  // model cell that carries the cursor mark, -1 none
@@ -326,7 +326,7 @@ std::vector<std::string> Texts(LayoutDriver& driver) {
 }
 
 TEST(LayoutDriver, TypingPushesOverflowIntoANewLastLine) {
-  ScopedEditor ed(10);
+  TestEditor ed(LayoutSetup(10));
   ed.ctx.line_count = 2;
   LayoutDriver driver(bureau::testing::TestRuntime(), testing::ArrayOf(ed.ctx, {"aaaa bbbb ", "cccc\x04"}));
   // "x" typed in front of "bbbb": cell 6 carries the cursor mark.
@@ -346,7 +346,7 @@ TEST(LayoutDriver, TypingPushesOverflowIntoANewLastLine) {
 }
 
 TEST(LayoutDriver, FormatChangeIsCountedLaidOutAndTakenBack) {
-  ScopedEditor ed(20);
+  TestEditor ed(LayoutSetup(20));
   ed.ctx.tab_stops[0] = 19;
   ed.ctx.tab_width = 2;
   ed.ctx.line_count = 2;
@@ -370,7 +370,7 @@ TEST(LayoutDriver, FormatChangeIsCountedLaidOutAndTakenBack) {
 }
 
 TEST(LayoutDriver, RangeLayoutFollowsTheParagraphPastTheRange) {
-  ScopedEditor ed(22);
+  TestEditor ed(LayoutSetup(22));
   std::vector<std::string> lines(3);
   for (int w = 0; w < 12; ++w) lines[w / 4] += std::string(10, static_cast<char>('a' + w)) + (w == 11 ? "\x04" : " ");
   ed.ctx.text_width = 44;
@@ -386,7 +386,7 @@ TEST(LayoutDriver, RangeLayoutFollowsTheParagraphPastTheRange) {
 }
 
 TEST(LayoutDriver, TextWithoutItsEndMarkStaysInsideTheLineCount) {
-  ScopedEditor ed(10);
+  TestEditor ed(LayoutSetup(10));
   ed.ctx.line_count = 2;
   LayoutDriver driver(bureau::testing::TestRuntime(), testing::ArrayOf(ed.ctx, {"aa bb ", "cc dd"}));
   driver.LayOutRange(1, 2);

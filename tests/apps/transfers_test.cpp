@@ -20,11 +20,12 @@ using editor::testing::BlankLineArray;
 using editor::testing::GetLine;
 using editor::testing::MakeLine;
 using editor::testing::Meaning;
-using editor::testing::OwnedEditor;
+using bureau::testing::TestEditor;
+using editor::testing::TransferSetup;
 using editor::testing::PutLine;
 
 // A document of `count` random lines, the last ending with the end-of-text mark.
-void FillRandom(OwnedEditor& ed, host::Value& lines, int count, unsigned seed) {
+void FillRandom(TestEditor& ed, host::Value& lines, int count, unsigned seed) {
   std::mt19937 rng(seed);
   for (int i = 1; i <= count; ++i) {
     LineBuffer l = editor::testing::RandomLine(rng, ed.ctx.text_width);
@@ -46,14 +47,14 @@ std::string Save(host::Value& lines) {
 }
 
 TEST(Transfers, DocumentSavesAndLoadsBack) {
-  OwnedEditor ed(70, 600);
+  TestEditor ed(TransferSetup(70, 600));
   host::Value lines = BlankLineArray(ed.ctx, 601);
   ed.ctx.tab_stops[0] = 26;
   FillRandom(ed, lines, 500, 3);
   const std::string file = Save(lines);
   EXPECT_GT(file.size(), 3 * 4096u);
 
-  OwnedEditor other(40, 600);
+  TestEditor other(TransferSetup(40, 600));
   host::Value loaded = BlankLineArray(other.ctx, 601);
   std::istringstream in(file);
   StreamSource source(in);
@@ -67,7 +68,7 @@ TEST(Transfers, DocumentSavesAndLoadsBack) {
 }
 
 TEST(Transfers, BadDocumentsAreReported) {
-  OwnedEditor ed(60, 100);
+  TestEditor ed(TransferSetup(60, 100));
   host::Value lines = BlankLineArray(ed.ctx, 101);
   FillRandom(ed, lines, 50, 4);
   const std::string file = Save(lines);
@@ -85,7 +86,7 @@ TEST(Transfers, BadDocumentsAreReported) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    OwnedEditor target(60, c.capacity);
+    TestEditor target(TransferSetup(60, c.capacity));
     host::Value into = BlankLineArray(target.ctx, c.capacity + 1);
     std::istringstream in(c.bytes);
     StreamSource source(in);
@@ -97,7 +98,7 @@ TEST(Transfers, BadDocumentsAreReported) {
 }
 
 TEST(Transfers, PlainTextThroughUtf8) {
-  OwnedEditor ed(20, 2000);
+  TestEditor ed(TransferSetup(20, 2000));
   host::Value lines = BlankLineArray(ed.ctx, 2001);
   // A two-byte character right across the first chunk border.
   // Hard line ends only, so that no soft break adds a CR LF.
@@ -152,7 +153,7 @@ TEST(Transfers, PrinterCodeFile) {
     EXPECT_NE(error.find("line 1"), std::string::npos) << error;
   }
 
-  OwnedEditor ed(10, 10);
+  TestEditor ed(TransferSetup(10, 10));
   host::Value lines = BlankLineArray(ed.ctx, 11);
   PutLine(ed.ctx, lines, 1, MakeLine("ab\r", {1, 64, 0}));
   PutLine(ed.ctx, lines, 2, MakeLine("c\x04"));

@@ -21,7 +21,8 @@ using testing::BlankLineArray;
 using testing::EndOfTextLine;
 using testing::MakeLine;
 using testing::Meaning;
-using testing::OwnedEditor;
+using bureau::testing::TestEditor;
+using testing::TransferSetup;
 using testing::PutLine;
 using testing::VectorLines;
 
@@ -34,7 +35,7 @@ Bytes Record(const LineBuffer& line) {
 }
 
 TEST(DocumentFile, NewDocumentSavesAsHeaderAndOneRecord) {
-  OwnedEditor ed(60, 10);
+  TestEditor ed(TransferSetup(60, 10));
   ed.ctx.tab_width = 4;
   ed.ctx.tab_stops[0] = 10;
   ed.ctx.tab_stops[1] = 26;
@@ -95,21 +96,21 @@ TEST(DocumentFile, RecordsHoldRunsAndMaskOnlyOutsideTheCharacters) {
     EXPECT_EQ(RecordSize(c.line), c.record.size());
   }
   // Read back: the characters stay, 26 and 255 in masked parts both read 26.
-  OwnedEditor ed(60, 5);
-  VectorLines lines(ed.ctx, 5);
+  TestEditor ed(TransferSetup(60, 5));
+  MemoryLineStore lines = VectorLines(ed.ctx, 5);
   Bytes rec = Record(wide);
-  EXPECT_EQ(LoadRecords(bureau::testing::TestRuntime(), ed.ctx, lines, rec), 0);
+  EXPECT_EQ(LoadRecords(ed.state, lines, rec), 0);
   const LineBuffer& got = lines.lines[1];
   EXPECT_EQ(got.display_len(), 26);
   EXPECT_EQ(got.cell(1), (TextCell{26, 26}));
   EXPECT_EQ(got.cell(2), (TextCell{255, 26}));
   rec = Record(run26);
-  EXPECT_EQ(LoadRecords(bureau::testing::TestRuntime(), ed.ctx, lines, rec), 0);
+  EXPECT_EQ(LoadRecords(ed.state, lines, rec), 0);
   EXPECT_EQ(Meaning(lines.lines[2]), Meaning(run26));
 }
 
 TEST(DocumentFile, HeaderChecksSignatureAndTextWidth) {
-  OwnedEditor ed(60);
+  TestEditor ed(TransferSetup(60));
   ed.ctx.tab_width = 255;
   ed.ctx.tab_stops = {5, 26, 40};
   Bytes header(44);
@@ -117,7 +118,7 @@ TEST(DocumentFile, HeaderChecksSignatureAndTextWidth) {
   EXPECT_EQ(header[2], 255);
   EXPECT_EQ(header[4], 255);
 
-  OwnedEditor other(60);
+  TestEditor other(TransferSetup(60));
   Bytes bad = header;
   bad[1] = 2;
   EXPECT_EQ(LoadHeader(other.ctx, bad), 0);
@@ -138,8 +139,8 @@ TEST(DocumentFile, HeaderChecksSignatureAndTextWidth) {
 }
 
 TEST(DocumentFile, ChunkEndingInsideARecordLeavesItForTheNextChunk) {
-  OwnedEditor ed(60, 5);
-  VectorLines lines(ed.ctx, 5);
+  TestEditor ed(TransferSetup(60, 5));
+  MemoryLineStore lines = VectorLines(ed.ctx, 5);
   Bytes file = Record(MakeLine("one ", {0, 1, 1, 0}));
   const Bytes second = Record(EndOfTextLine());
   file.insert(file.end(), second.begin(), second.end());
@@ -147,20 +148,20 @@ TEST(DocumentFile, ChunkEndingInsideARecordLeavesItForTheNextChunk) {
     SCOPED_TRACE(cut);
     SetTransferLine(bureau::testing::TestRuntime(), 1);
     Bytes chunk(file.begin(), file.begin() + static_cast<long>(cut));
-    const int r = LoadRecords(bureau::testing::TestRuntime(), ed.ctx, lines, chunk);
+    const int r = LoadRecords(ed.state, lines, chunk);
     const std::size_t first_size = file.size() - second.size();
     const std::size_t expect = cut < first_size ? cut : cut == file.size() ? 0 : cut - first_size;
     ASSERT_EQ(r, static_cast<int>(expect));
     Bytes rest(chunk.end() - r, chunk.end());
     rest.insert(rest.end(), file.begin() + static_cast<long>(cut), file.end());
-    EXPECT_EQ(LoadRecords(bureau::testing::TestRuntime(), ed.ctx, lines, rest), 0);
+    EXPECT_EQ(LoadRecords(ed.state, lines, rest), 0);
     EXPECT_EQ(TransferLine(bureau::testing::TestRuntime()), 3);
     EXPECT_EQ(Meaning(lines.lines[1]), Meaning(MakeLine("one ", {0, 1, 1, 0})));
   }
 }
 
 TEST(DocumentFile, LoadStopsBeyondLineCapacity) {
-  OwnedEditor ed(60, 3);
+  TestEditor ed(TransferSetup(60, 3));
   host::Value lines = BlankLineArray(ed.ctx, 4);
   Bytes file;
   for (int i = 0; i < 4; ++i) {
@@ -179,7 +180,7 @@ TEST(DocumentFile, LoadStopsBeyondLineCapacity) {
 }
 
 TEST(DocumentFile, LoadKeepsSavedAlignmentAndFinishes) {
-  OwnedEditor ed(60, 5);
+  TestEditor ed(TransferSetup(60, 5));
   host::Value lines = BlankLineArray(ed.ctx, 6);
   LineBuffer before = MakeLine("old text");
   before.saved_alignment() = 3;
@@ -200,7 +201,7 @@ TEST(DocumentFile, LoadKeepsSavedAlignmentAndFinishes) {
 }
 
 TEST(DocumentFile, LengthBeyondTheTextIsCut) {
-  OwnedEditor ed(60, 5);
+  TestEditor ed(TransferSetup(60, 5));
   host::Value lines = BlankLineArray(ed.ctx, 6);
   const Bytes rec = Record(MakeLine("abc"));
   const std::string text(rec.begin(), rec.end() - 1);  // one byte short
@@ -221,13 +222,13 @@ TEST(DocumentFile, DamagedRecordsStayInsideRecordAndLine) {
       {"runs cover more cells", {2, 2, 2, 0, 1, 0, 0, 0, 'a', 'b', 9, 5, 4, 6}, 2, {5, 5}},
       {"no runs", {0, 2, 2, 0, 1, 0, 0, 0, 'a', 'b'}, 2, {0, 0}},
   };
-  OwnedEditor ed(10, 5);
+  TestEditor ed(TransferSetup(10, 5));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    VectorLines lines(ed.ctx, 5);
+    MemoryLineStore lines = VectorLines(ed.ctx, 5);
     SetTransferLine(bureau::testing::TestRuntime(), 1);
     Bytes rec = c.record;
-    EXPECT_EQ(LoadRecords(bureau::testing::TestRuntime(), ed.ctx, lines, rec), 0);
+    EXPECT_EQ(LoadRecords(ed.state, lines, rec), 0);
     ASSERT_EQ(lines.lines[1].cell_count(), c.cells);
     for (int k = 1; k <= c.cells; ++k) EXPECT_EQ(lines.lines[1].attr(k), c.attrs[k - 1]);
   }
@@ -236,9 +237,9 @@ TEST(DocumentFile, DamagedRecordsStayInsideRecordAndLine) {
   for (int k = 0; k < 40; ++k) big.push_back(static_cast<std::uint8_t>('a' + k % 26));
   big.push_back(40);
   big.push_back(2);
-  VectorLines lines(ed.ctx, 5);
+  MemoryLineStore lines = VectorLines(ed.ctx, 5);
   SetTransferLine(bureau::testing::TestRuntime(), 1);
-  EXPECT_EQ(LoadRecords(bureau::testing::TestRuntime(), ed.ctx, lines, big), 0);
+  EXPECT_EQ(LoadRecords(ed.state, lines, big), 0);
   EXPECT_EQ(lines.lines[1].cell_count(), 11);
   EXPECT_EQ(lines.lines[1].cell(11), (TextCell{'k', 2}));
 
@@ -248,8 +249,8 @@ TEST(DocumentFile, DamagedRecordsStayInsideRecordAndLine) {
     Bytes junk(std::uniform_int_distribution<int>(0, 900)(rng));
     for (auto& b : junk) b = static_cast<std::uint8_t>(rng());
     SetTransferLine(bureau::testing::TestRuntime(), 1);
-    VectorLines any(ed.ctx, 5);
-    const int r = LoadRecords(bureau::testing::TestRuntime(), ed.ctx, any, junk);
+    MemoryLineStore any = VectorLines(ed.ctx, 5);
+    const int r = LoadRecords(ed.state, any, junk);
     ASSERT_GE(r, -1);
     ASSERT_LE(r, static_cast<int>(junk.size()));
     for (const LineBuffer& l : any.lines) ASSERT_LE(l.cell_count(), 11);
@@ -258,12 +259,12 @@ TEST(DocumentFile, DamagedRecordsStayInsideRecordAndLine) {
 }
 
 // Saves the whole document with the given limit; the pieces back to back.
-Bytes SaveAll(const EditorContext& ctx, LineStore& lines, int limit) {
+Bytes SaveAll(EditorState& state, LineStore& lines, int limit) {
   Bytes file(kHeaderBytes);
-  SaveHeader(ctx, std::span<std::uint8_t, kHeaderBytes>(file.data(), kHeaderBytes));
+  SaveHeader(*state.context, std::span<std::uint8_t, kHeaderBytes>(file.data(), kHeaderBytes));
   Bytes buffer(kTransferBufferBytes);
   for (int guard = 0; guard < 10000; ++guard) {
-    const int n = SaveRecords(bureau::testing::TestRuntime(), ctx, lines, buffer, limit);
+    const int n = SaveRecords(state, lines, buffer, limit);
     if (n == 0) return file;
     EXPECT_TRUE(limit == 0 || n <= std::max(limit, static_cast<int>(kMaxRecordBytes))) << n << " " << limit;
     file.insert(file.end(), buffer.begin(), buffer.begin() + n);
@@ -274,9 +275,9 @@ Bytes SaveAll(const EditorContext& ctx, LineStore& lines, int limit) {
 
 // Loads `file` presenting first the bytes up to `first_cut`, then 4,096-byte
 // chunks; the bytes a call leaves go to the front of the next chunk.
-void LoadAll(EditorContext& ctx, LineStore& lines, const Bytes& file, std::size_t first_cut) {
+void LoadAll(EditorState& state, LineStore& lines, const Bytes& file, std::size_t first_cut) {
   Bytes header(file.begin(), file.begin() + kHeaderBytes);
-  ASSERT_EQ(LoadHeader(ctx, header), 44);
+  ASSERT_EQ(LoadHeader(*state.context, header), 44);
   std::size_t next = kHeaderBytes;
   Bytes chunk;
   std::size_t want = first_cut;
@@ -284,7 +285,7 @@ void LoadAll(EditorContext& ctx, LineStore& lines, const Bytes& file, std::size_
     const std::size_t take = std::min(want - std::min(want, chunk.size()), file.size() - next);
     chunk.insert(chunk.end(), file.begin() + static_cast<long>(next), file.begin() + static_cast<long>(next + take));
     next += take;
-    const int r = LoadRecords(bureau::testing::TestRuntime(), ctx, lines, chunk);
+    const int r = LoadRecords(state, lines, chunk);
     ASSERT_GE(r, 0);
     if (next == file.size()) {
       ASSERT_EQ(r, 0) << "bytes left over at the end";
@@ -292,37 +293,37 @@ void LoadAll(EditorContext& ctx, LineStore& lines, const Bytes& file, std::size_
     chunk.erase(chunk.begin(), chunk.end() - r);
     want = kTransferBufferBytes;
   }
-  FinishLoad(bureau::testing::TestRuntime(), ctx);
+  FinishLoad(state);
 }
 
 TEST(DocumentFile, RandomDocumentsRoundTripThroughEverySplitAndLimit) {
   std::mt19937 rng(2024);
   for (int doc = 0; doc < 12; ++doc) {
     const int width = std::uniform_int_distribution<int>(1, doc < 2 ? 254 : 80)(rng);
-    OwnedEditor ed(width, 40);
+    TestEditor ed(TransferSetup(width, 40));
     for (auto& s : ed.ctx.tab_stops) s = static_cast<std::uint8_t>(rng() % 4 == 0 ? 26 : rng() % 200);
     ed.ctx.tab_width = 26;
     const int count = std::uniform_int_distribution<int>(1, 30)(rng);
     ed.ctx.line_count = static_cast<std::int16_t>(count);
-    VectorLines source(ed.ctx, 40);
+    MemoryLineStore source = VectorLines(ed.ctx, 40);
     for (int i = 1; i <= count; ++i) source.lines[i] = testing::RandomLine(rng, width);
     source.lines[count].ch(std::max<int>(source.lines[count].cell_count(), 1)) = kEndOfText;
     if (source.lines[count].cell_count() == 0) source.lines[count].cell_count() = 1;
 
-    const Bytes file = SaveAll(ed.ctx, source, 0);
+    const Bytes file = SaveAll(ed.state, source, 0);
     const int limits[] = {1, 100, 3 * (width + 1) + 8, 3 * (width + 1) + 9, 1000, 2500, 4096, 30000};
-    for (int limit : limits) EXPECT_EQ(SaveAll(ed.ctx, source, limit), file) << "limit " << limit;
-    for (int limit = 0; limit < 4200; limit += (doc < 2 ? 1 : 37)) ASSERT_EQ(SaveAll(ed.ctx, source, limit), file);
+    for (int limit : limits) EXPECT_EQ(SaveAll(ed.state, source, limit), file) << "limit " << limit;
+    for (int limit = 0; limit < 4200; limit += (doc < 2 ? 1 : 37)) ASSERT_EQ(SaveAll(ed.state, source, limit), file);
 
     for (std::size_t cut = 0; cut <= file.size() - kHeaderBytes; cut += (doc < 4 ? 1 : 13)) {
       SCOPED_TRACE(cut);
-      OwnedEditor loaded(width, 40);
-      VectorLines target(loaded.ctx, 40);
-      LoadAll(loaded.ctx, target, file, cut);
+      EditorState spare;  // the source stays open beside it
+      TestEditor loaded(TransferSetup(width, 40), spare);
+      MemoryLineStore target = VectorLines(loaded.ctx, 40);
+      LoadAll(loaded.state, target, file, cut);
       ASSERT_EQ(loaded.ctx.line_count, count);
       EXPECT_EQ(loaded.ctx.tab_stops, ed.ctx.tab_stops);
       for (int i = 1; i <= count; ++i) ASSERT_EQ(Meaning(target.lines[i]), Meaning(source.lines[i])) << i;
-      Editor(bureau::testing::TestRuntime()).context = &ed.ctx;
     }
   }
 }

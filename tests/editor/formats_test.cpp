@@ -15,7 +15,8 @@ using testing::Arg;
 using testing::ArrayOf;
 using testing::CallFn;
 using testing::LineAt;
-using testing::ScopedEditor;
+using testing::LayoutSetup;
+using testing::TestEditor;
 
 // The attributes of the cells of element `line`, as digits.
 std::string AttrsAt(const host::Value& doc, int line) {
@@ -36,7 +37,7 @@ TEST(NewAttr, ReplacesTheAttributeOfACellRange) {
       {0x103, 10, 10, "0 0 0 0 0 0 0 0 0 3 "},  // the low byte of the value
   };
   for (const Case& c : cases) {
-    ScopedEditor ed(20);
+    TestEditor ed(LayoutSetup(20));
     host::Value doc = ArrayOf(ed.ctx, {"abcdefghi\r"});
     CallFn("C_NEW_ATTR", {Arg::Ref(doc), c.attr, 1, c.first, c.last});
     EXPECT_EQ(AttrsAt(doc, 1), c.expected) << c.first << ".." << c.last;
@@ -45,7 +46,7 @@ TEST(NewAttr, ReplacesTheAttributeOfACellRange) {
 }
 
 TEST(NewAttr, ReplacesMixedAttributesWithTheOneValue) {
-  ScopedEditor ed(20);
+  TestEditor ed(LayoutSetup(20));
   host::Value doc = ArrayOf(ed.ctx, {"abc\r"});
   CallFn("C_NEW_ATTR", {Arg::Ref(doc), 1, 1, 1, 1});
   CallFn("C_NEW_ATTR", {Arg::Ref(doc), 2, 1, 2, 2});
@@ -55,7 +56,7 @@ TEST(NewAttr, ReplacesMixedAttributesWithTheOneValue) {
 }
 
 TEST(NewForN, KeepsTheOldAlignmentForOldForm) {
-  ScopedEditor ed(20);
+  TestEditor ed(LayoutSetup(20));
   host::Value doc = ArrayOf(ed.ctx, {"ab ", "cd\r", "ef\x04"}, kAlignJustified);
   CallFn("C_NEW_FORN", {Arg::Ref(doc), 4, 1});
   CallFn("C_NEW_FORN", {Arg::Ref(doc), 4, 2});
@@ -76,7 +77,7 @@ TEST(NewForN, KeepsTheOldAlignmentForOldForm) {
 }
 
 TEST(NewForN, LosesNoCellsOfALineWiderThanTheTextWidth) {
-  ScopedEditor ed(40);
+  TestEditor ed(LayoutSetup(40));
   host::Value doc = ArrayOf(ed.ctx, {std::string(39, 'w') + "\r"});
   ed.ctx.text_width = 10;  // lowered, the text not laid out yet
   CallFn("C_NEW_FORN", {Arg::Ref(doc), 2, 1});
@@ -84,7 +85,7 @@ TEST(NewForN, LosesNoCellsOfALineWiderThanTheTextWidth) {
 }
 
 TEST(NewForF, MarksTheCursorCellAndSearchesFromLineOne) {
-  ScopedEditor ed(20);
+  TestEditor ed(LayoutSetup(20));
   host::Value doc = ArrayOf(ed.ctx, {"ab ", "cd\x04"});
   CallFn("C_NEW_ATTR", {Arg::Ref(doc), 2, 2, 2, 2});
   ed.ctx.cursor_line = 2;
@@ -100,7 +101,7 @@ TEST(NewForF, MarksTheCursorCellAndSearchesFromLineOne) {
 }
 
 TEST(NewAttr, LineZeroLeavesTheLineArrayAlone) {
-  ScopedEditor ed(20);
+  TestEditor ed(LayoutSetup(20));
   host::Value doc = ArrayOf(ed.ctx, {"ab\x04"});
   CallFn("C_NEW_ATTR", {Arg::Ref(doc), 1, 0, 1, 5});
   CallFn("C_NEW_FORN", {Arg::Ref(doc), 2, 0});

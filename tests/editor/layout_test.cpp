@@ -23,7 +23,8 @@ using testing::AsInt;
 using testing::CallFn;
 using testing::CellsOf;
 using testing::LineAt;
-using testing::ScopedEditor;
+using testing::LayoutSetup;
+using testing::TestEditor;
 using testing::TextAt;
 
 // The characters waiting in the carry.
@@ -185,7 +186,7 @@ TEST(FitLine, WorksInPlaceOnAWorkCopy) {
 }
 
 TEST(FormLot, CountsTheLinesANewWidthNeeds) {
-  ScopedEditor ed(44);
+  TestEditor ed(LayoutSetup(44));
   host::Value doc = ArrayOf(ed.ctx, TwelveWords());
   EXPECT_EQ(AsInt(CallFn("C_FORM_LOT", {Arg::Ref(doc), 1, 3})), 0);
   ed.ctx.text_width = 22;
@@ -197,7 +198,7 @@ TEST(FormLot, CountsTheLinesANewWidthNeeds) {
 }
 
 TEST(FormLot, BreaksTextOfDifferentAlignmentsApart) {
-  ScopedEditor ed(20);
+  TestEditor ed(LayoutSetup(20));
   host::Value doc = ArrayOf(ed.ctx, {"aaa bbb ", "ccc\r"});
   EXPECT_EQ(AsInt(CallFn("C_FORM_LOT", {Arg::Ref(doc), 1, 2})), -1);  // one line would do
   host::Value mixed = ArrayOf(ed.ctx, {"aaa bbb ", "ccc\r"});
@@ -207,7 +208,7 @@ TEST(FormLot, BreaksTextOfDifferentAlignmentsApart) {
 
 TEST(FormLot, ReadsLongRangesInPieces) {
   // Forty lines of 254 cells without a break: each stays a line of its own.
-  ScopedEditor ed(254);
+  TestEditor ed(LayoutSetup(254));
   std::vector<std::string> lines(40, std::string(254, 'q'));
   lines.back().back() = '\x04';
   host::Value doc = ArrayOf(ed.ctx, lines);
@@ -215,7 +216,7 @@ TEST(FormLot, ReadsLongRangesInPieces) {
 }
 
 TEST(FormText, WritesTheShortLastLineOfAParagraph) {
-  ScopedEditor ed(20);
+  TestEditor ed(LayoutSetup(20));
   host::Value doc = ArrayOf(ed.ctx, {"ab cd\r", "ef\x04"});
   EXPECT_EQ(AsInt(CallFn("C_FORM_TEX", {Arg::Ref(doc), 1})), 1);
   EXPECT_EQ(ed.ctx.carry_count, 0);
@@ -229,7 +230,7 @@ TEST(FormText, WritesTheShortLastLineOfAParagraph) {
 }
 
 TEST(FormText, AbsorbsLinesUntilALineIsFull) {
-  ScopedEditor ed(10);
+  TestEditor ed(LayoutSetup(10));
   host::Value doc = ArrayOf(ed.ctx, {"ab ", "cd ", "efgh ij\r"});
   EXPECT_EQ(AsInt(CallFn("C_FORM_TEX", {Arg::Ref(doc), 1})), -1);
   EXPECT_EQ(CarryText(ed.ctx), "ab ");
@@ -243,7 +244,7 @@ TEST(FormText, AbsorbsLinesUntilALineIsFull) {
 TEST(FormText, TakesTheCursorLineUpWithTheMark) {
   // "cd" and "ef" move up into line 1 behind "ab "; "e" carries the mark
   // and cursor_line 3 would leave it unfound by C_FIND_CUR.
-  ScopedEditor ed(10);
+  TestEditor ed(LayoutSetup(10));
   host::Value doc = ArrayOf(ed.ctx, {"ab ", "cd ", "ef\r"});
   doc.array()->items[2].text()[LineBuffer::CellOffset(1) + 1] = static_cast<char>(kCursorMark);
   ed.ctx.cursor_line = 3;
@@ -260,14 +261,14 @@ TEST(FormText, TakesTheCursorLineUpWithTheMark) {
 }
 
 TEST(FormStart, NothingMovesOnLineOne) {
-  ScopedEditor ed(20);
+  TestEditor ed(LayoutSetup(20));
   host::Value doc = ArrayOf(ed.ctx, {"a b\x04"});
   ed.ctx.cursor_col = 2;
   EXPECT_EQ(AsInt(CallFn("C_FORM_L_S", {Arg::Ref(doc)})), 0);
 }
 
 TEST(FormStart, PullsUpWhatFitsAndCarriesTheRest) {
-  ScopedEditor ed(20);
+  TestEditor ed(LayoutSetup(20));
   // A space typed into "bbccc" at the start of line 2 (cursor_col stays on
   // the typed space): "bb " fits exactly behind the 17 columns of line 1.
   host::Value doc = ArrayOf(ed.ctx, {std::string(16, 'a') + " ", "bb ccc\r"});
@@ -294,7 +295,7 @@ TEST(FormStart, PullsUpWhatFitsAndCarriesTheRest) {
 TEST(FormStart, MovesNothingWhenTheCellsUpToTheCursorDoNotAllFit) {
   // 17 columns and the 4 cells up to the cursor pass the width of 20, even
   // though "bb " alone would fit: nothing moves, nothing is written.
-  ScopedEditor ed(20);
+  TestEditor ed(LayoutSetup(20));
   const std::string first = std::string(16, 'a') + " ";
   host::Value doc = ArrayOf(ed.ctx, {first, "bb ccc\r"});
   ed.ctx.cursor_line = 2;
@@ -308,7 +309,7 @@ TEST(FormStart, MovesNothingWhenTheCellsUpToTheCursorDoNotAllFit) {
 }
 
 TEST(FormFirst, SettlesWhenTheLineStillFits) {
-  ScopedEditor ed(20);
+  TestEditor ed(LayoutSetup(20));
   host::Value doc = ArrayOf(ed.ctx, {"abc def\x04"});
   ed.ctx.cursor_line = 1;
   EXPECT_EQ(AsInt(CallFn("C_FORM_L_F", {Arg::Ref(doc)})), 0);
@@ -318,7 +319,7 @@ TEST(FormFirst, SettlesWhenTheLineStillFits) {
 }
 
 TEST(FormFirst, CutsOffTheOverflowIntoTheCarry) {
-  ScopedEditor ed(10);
+  TestEditor ed(LayoutSetup(10));
   // An "x" typed at the end of a full line.
   host::Value doc = ArrayOf(ed.ctx, {"abcd efgh x", "yyyy zzzzz\x04"});
   ed.ctx.cursor_line = 1;
@@ -335,7 +336,7 @@ TEST(FormFirst, CutsOffTheOverflowIntoTheCarry) {
 }
 
 TEST(FormFirst, PullsUpTheNextLineAfterADeletion) {
-  ScopedEditor ed(11);
+  TestEditor ed(LayoutSetup(11));
   // "abcd efg " lost its "d": stored display_len still says 9.
   host::Value doc = ArrayOf(ed.ctx, {"abc efg ", "hi jk\x04"});
   LineBuffer first = LineAt(doc, 1);
@@ -352,7 +353,7 @@ TEST(FormFirst, PullsUpTheNextLineAfterADeletion) {
 }
 
 TEST(FormLast, PlacesTheCarryAndHandsOnWhatDoesNotFit) {
-  ScopedEditor ed(10);
+  TestEditor ed(LayoutSetup(10));
   ed.ctx.line_count = 3;
   host::Value doc = ArrayOf(ed.ctx, {"xx yy ", "", ""}, kAlignJustified);
   FillCarry(ed.ctx, "aaaa bbbb cccc\r");
@@ -376,7 +377,7 @@ TEST(FormLast, PlacesTheCarryAndHandsOnWhatDoesNotFit) {
 
 TEST(FormNext, PlacesAnOverfullCarryBeforeTheLine) {
   // Not possible on laid-out text: the line does not fit behind the carry.
-  ScopedEditor ed(254);
+  TestEditor ed(LayoutSetup(254));
   host::Value doc = ArrayOf(ed.ctx, {std::string(100, 'n') + "\x04"});
   FillCarry(ed.ctx, std::string(700, 'c'));
   EXPECT_EQ(AsInt(CallFn("C_FORM_L_N", {Arg::Ref(doc), 1})), 1);
@@ -386,7 +387,7 @@ TEST(FormNext, PlacesAnOverfullCarryBeforeTheLine) {
 
 TEST(FormText, NeverWritesPastTheCarry) {
   // A caller that ignores result 1 and goes on with full lines.
-  ScopedEditor ed(254);
+  TestEditor ed(LayoutSetup(254));
   host::Value doc = ArrayOf(ed.ctx, {std::string(255, 'a'), std::string(255, 'b'), std::string(255, 'c')});
   FillCarry(ed.ctx, std::string(600, 'z'));
   for (int k = 1; k <= 3; ++k) {
@@ -396,7 +397,7 @@ TEST(FormText, NeverWritesPastTheCarry) {
 }
 
 TEST(FormText, LineZeroLeavesTheLineArrayAlone) {
-  ScopedEditor ed(20);
+  TestEditor ed(LayoutSetup(20));
   host::Value doc = ArrayOf(ed.ctx, {"ab\x04"});
   FillCarry(ed.ctx, "xy\r");
   for (const char* name : {"C_FORM_TEX", "C_FORM_L_N", "C_FORM_L_L"}) {
@@ -407,6 +408,125 @@ TEST(FormText, LineZeroLeavesTheLineArrayAlone) {
   CallFn("C_FORM_L_F", {Arg::Ref(doc)});
   EXPECT_TRUE(doc.IsArray());
   EXPECT_EQ(CarryText(ed.ctx), "xy\r");
+}
+
+}  // namespace
+}  // namespace bureau::editor
+
+namespace bureau::editor {
+namespace {
+
+// A document in a memory store, laid out as a caller of C_FORM_TEX lays it
+// out: an absorbed line (-1) leaves the store, a line after which a
+// paragraph ended or much waits (1) gets an empty line behind it.
+class MemoryDocument {
+ public:
+  MemoryDocument(EditorContext& ctx, const std::vector<std::vector<TextCell>>& lines)
+      : ctx_(ctx), store_(static_cast<int>(lines.size()) + 1, LineStringSize(ctx)) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      LineBuffer& line = store_.lines[i + 1];
+      line.cell_count() = line.display_len() = static_cast<std::uint8_t>(lines[i].size());
+      line.alignment() = kAlignLeft;
+      for (std::size_t k = 0; k < lines[i].size(); ++k) line.set_cell(static_cast<int>(k + 1), lines[i][k]);
+    }
+    ctx_.line_count = static_cast<std::int16_t>(lines.size());
+  }
+
+  void LayOut() {
+    int k = 1;
+    int left = ctx_.line_count;  // lines not read yet
+    bool inserted = false;       // line k is an empty line put in here
+    bool pending = false;        // the carry goes on into the next line
+    while (left > 0 || pending) {
+      ASSERT_TRUE(inserted || k <= ctx_.line_count) << "the text ran out";
+      if (!inserted) --left;
+      const int result = FormText(ctx_, store_, k);
+      if (result == -1) {
+        Remove(k);
+        pending = !inserted;
+        inserted = false;
+      } else if (result == 0) {
+        ++k;
+        pending = true;
+        inserted = false;
+      } else {
+        Insert(++k);
+        pending = inserted = true;
+      }
+    }
+  }
+
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (int i = 1; i <= ctx_.line_count; ++i) {
+      const LineView line = store_.View(i);
+      std::string text;
+      for (int k = 1; k <= line.cell_count(); ++k) text += static_cast<char>(line.ch(k));
+      texts.push_back(text);
+    }
+    return texts;
+  }
+
+ private:
+  void Insert(int at) {
+    store_.lines.insert(store_.lines.begin() + at, LineBuffer{});
+    store_.sizes.insert(store_.sizes.begin() + at, LineStringSize(ctx_));
+    ++ctx_.line_count;
+  }
+  void Remove(int at) {
+    store_.lines.erase(store_.lines.begin() + at);
+    store_.sizes.erase(store_.sizes.begin() + at);
+    --ctx_.line_count;
+  }
+
+  EditorContext& ctx_;
+  MemoryLineStore store_;
+};
+
+// The lines of a layout depend on the text and the width alone: text stored
+// in lines of random length, text stored a cell a line, and text laid out
+// for another width first all come out alike, every cell kept in order.
+TEST(FormText, LayoutDependsOnTheTextAloneNotOnItsOldBreaks) {
+  std::mt19937 rng(5);
+  auto rand = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const int width = 4 + rand(30);
+    TestEditor ed(LayoutSetup(width));
+    ed.ctx.tab_stops = {5, 9, 14, 22};
+    std::string text;
+    for (int p = 0, paragraphs = 1 + rand(4); p < paragraphs; ++p) {
+      for (int w = 0, words = 1 + rand(15); w < words; ++w) {
+        text += std::string(static_cast<std::size_t>(1 + rand(width + 3)), static_cast<char>('a' + rand(26)));
+        if (w + 1 < words) text += "   -\t"[rand(5)];
+      }
+      text += p + 1 == paragraphs ? '\x04' : '\r';
+    }
+    const std::vector<TextCell> cells = CellsOf(text);
+    std::vector<std::vector<TextCell>> pieces, singles;
+    for (std::size_t at = 0; at < cells.size();) {
+      const std::size_t n = std::min<std::size_t>(1 + static_cast<std::size_t>(rand(width + 1)), cells.size() - at);
+      pieces.emplace_back(cells.begin() + static_cast<long>(at), cells.begin() + static_cast<long>(at + n));
+      at += n;
+    }
+    for (const TextCell& c : cells) singles.push_back({c});
+
+    MemoryDocument one_a_line(ed.ctx, singles);
+    one_a_line.LayOut();
+    const std::vector<std::string> expected = one_a_line.Texts();
+    std::string joined;
+    for (const std::string& line : expected) joined += line;
+    ASSERT_EQ(joined, text);
+
+    MemoryDocument pieced(ed.ctx, pieces);
+    pieced.LayOut();
+    ASSERT_EQ(pieced.Texts(), expected);
+    ed.ctx.text_width = static_cast<std::uint8_t>(4 + rand(30));
+    pieced.LayOut();
+    ed.ctx.text_width = static_cast<std::uint8_t>(width);
+    pieced.LayOut();
+    ASSERT_EQ(pieced.Texts(), expected) << "after a layout for width " << width;
+  }
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ using bureau::testing::Arg;
 using bureau::testing::AsInt;
 using bureau::testing::CallFn;
 using testing::MakeLine;
-using testing::OwnedEditor;
+using bureau::testing::TestEditor;
+using testing::TransferSetup;
 using testing::VectorLines;
 
 std::string Chars(const LineBuffer& line) {
@@ -30,31 +31,35 @@ std::string Chars(const LineBuffer& line) {
 // Imports the text as a caller does: 4,096-byte chunks, the bytes a call
 // leaves in front of the next chunk, the last chunk shorter. Returns the
 // lines, or fails.
-std::vector<std::string> ImportAll(EditorContext& ctx, VectorLines& lines, const std::string& text) {
+std::vector<std::string> ImportAll(EditorState& state, LineStore& lines, const std::string& text) {
   std::string chunk;
   std::size_t next = 0;
   for (int guard = 0; guard < 100000; ++guard) {
     const std::size_t take = std::min(kTransferBufferBytes - chunk.size(), text.size() - next);
     chunk.append(text, next, take);
     next += take;
-    const int r = LoadText(bureau::testing::TestRuntime(), ctx, lines, {reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()});
+    const int r = LoadText(state, lines, {reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()});
     EXPECT_GE(r, 0);
     if (r < 0) return {};
     const bool last = chunk.size() < kTransferBufferBytes;
     chunk.erase(0, chunk.size() - static_cast<std::size_t>(r));
     if (last) break;
   }
-  FinishLoad(bureau::testing::TestRuntime(), ctx);
+  FinishLoad(state);
   std::vector<std::string> out;
-  for (int i = 1; i <= ctx.line_count; ++i) out.push_back(Chars(lines.lines[i]));
+  LineBuffer line;
+  for (int i = 1; i <= state.context->line_count; ++i) {
+    lines.Load(i, line);
+    out.push_back(Chars(line));
+  }
   return out;
 }
 
-std::string ExportAll(const EditorContext& ctx, LineStore& lines, int limit = 0) {
+std::string ExportAll(EditorState& state, const LineStore& lines, int limit = 0) {
   std::string out;
   std::vector<std::uint8_t> buffer(kTransferBufferBytes);
   for (int guard = 0; guard < 100000; ++guard) {
-    const int n = SaveText(bureau::testing::TestRuntime(), ctx, lines, buffer, limit);
+    const int n = SaveText(state, lines, buffer, limit);
     if (n == 0) {
       EXPECT_EQ(TransferLine(bureau::testing::TestRuntime()), 1);
       return out;
@@ -90,16 +95,16 @@ TEST(PlainText, ImportAndExportEdgeCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    OwnedEditor ed(c.width, 50);
-    VectorLines lines(ed.ctx, 51);
-    EXPECT_EQ(ImportAll(ed.ctx, lines, c.text), c.lines);
-    EXPECT_EQ(ExportAll(ed.ctx, lines), c.exported);
+    TestEditor ed(TransferSetup(c.width, 50));
+    MemoryLineStore lines = VectorLines(ed.ctx, 51);
+    EXPECT_EQ(ImportAll(ed.state, lines, c.text), c.lines);
+    EXPECT_EQ(ExportAll(ed.state, lines), c.exported);
     EXPECT_EQ(lines.lines[1].alignment(), kAlignLeft);
   }
 }
 
 TEST(PlainText, NativesImportAndExport) {
-  OwnedEditor ed(60, 10);
+  TestEditor ed(TransferSetup(60, 10));
   host::Value lines = testing::BlankLineArray(ed.ctx, 11);
   LineBuffer keep = MakeLine("zz");
   keep.saved_alignment() = 4;
@@ -126,49 +131,49 @@ TEST(PlainText, NativesImportAndExport) {
 TEST(PlainText, EveryZeroEndsTheExport) {
   // A limit that stops just before an empty last line: the next call handles
   // only that line, returns 0 and the export is over, not half way.
-  OwnedEditor ed(10, 10);
+  TestEditor ed(TransferSetup(10, 10));
   ed.ctx.line_count = 3;
-  VectorLines lines(ed.ctx, 10);
+  MemoryLineStore lines = VectorLines(ed.ctx, 10);
   lines.lines[1] = MakeLine("abcdefghi\r");
   lines.lines[2] = MakeLine("abcdefghi\r");
   lines.lines[3] = MakeLine("\x04");
   std::vector<std::uint8_t> buffer(kTransferBufferBytes);
-  EXPECT_EQ(SaveText(bureau::testing::TestRuntime(), ed.ctx, lines, buffer, 22), 11);
-  EXPECT_EQ(SaveText(bureau::testing::TestRuntime(), ed.ctx, lines, buffer, 22), 11);
+  EXPECT_EQ(SaveText(ed.state, lines, buffer, 22), 11);
+  EXPECT_EQ(SaveText(ed.state, lines, buffer, 22), 11);
   EXPECT_EQ(TransferLine(bureau::testing::TestRuntime()), 3);
-  EXPECT_EQ(SaveText(bureau::testing::TestRuntime(), ed.ctx, lines, buffer, 22), 0);
+  EXPECT_EQ(SaveText(ed.state, lines, buffer, 22), 0);
   EXPECT_EQ(TransferLine(bureau::testing::TestRuntime()), 1);
   // The empty document.
   ed.ctx.line_count = 1;
   lines.lines[1] = MakeLine("\x04");
-  EXPECT_EQ(SaveText(bureau::testing::TestRuntime(), ed.ctx, lines, buffer, 0), 0);
+  EXPECT_EQ(SaveText(ed.state, lines, buffer, 0), 0);
   EXPECT_EQ(TransferLine(bureau::testing::TestRuntime()), 1);
   // A damaged last line without its end-of-text mark loses nothing.
   lines.lines[1] = MakeLine("");
-  EXPECT_EQ(SaveText(bureau::testing::TestRuntime(), ed.ctx, lines, buffer, 0), 0);
+  EXPECT_EQ(SaveText(ed.state, lines, buffer, 0), 0);
   lines.lines[1] = MakeLine("ab");
-  EXPECT_EQ(SaveText(bureau::testing::TestRuntime(), ed.ctx, lines, buffer, 0), 2);
+  EXPECT_EQ(SaveText(ed.state, lines, buffer, 0), 2);
   SetTransferLine(bureau::testing::TestRuntime(), 1);
 }
 
 TEST(PlainText, LimitsAndTheBufferBoundEveryCall) {
-  OwnedEditor ed(254, 400);
+  TestEditor ed(TransferSetup(254, 400));
   ed.ctx.line_count = 300;
-  VectorLines lines(ed.ctx, 400);
+  MemoryLineStore lines = VectorLines(ed.ctx, 400);
   for (int i = 1; i < 300; ++i) lines.lines[i] = MakeLine(std::string(200, 'a' + i % 26) + " ");
   lines.lines[300] = MakeLine("end\x04");
-  const std::string whole = ExportAll(ed.ctx, lines, 0);
+  const std::string whole = ExportAll(ed.state, lines, 0);
   EXPECT_EQ(whole.size(), 299u * 203 + 3);
-  for (int limit : {1, 256, 257, 1000, 4096, 20000}) EXPECT_EQ(ExportAll(ed.ctx, lines, limit), whole) << limit;
+  for (int limit : {1, 256, 257, 1000, 4096, 20000}) EXPECT_EQ(ExportAll(ed.state, lines, limit), whole) << limit;
 }
 
 TEST(PlainText, FullChunkLeavesItsUnfinishedLine) {
-  OwnedEditor ed(20, 1000);
-  VectorLines lines(ed.ctx, 1000);
+  TestEditor ed(TransferSetup(20, 1000));
+  MemoryLineStore lines = VectorLines(ed.ctx, 1000);
   std::string text;
   while (text.size() < 5000) text += "word ";
   const std::string chunk = text.substr(0, 4096);
-  const int r = LoadText(bureau::testing::TestRuntime(), ed.ctx, lines, {reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()});
+  const int r = LoadText(ed.state, lines, {reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()});
   EXPECT_GT(r, 0);
   EXPECT_LE(r, 20);
   // A CR in the last byte of a full chunk waits for its LF: a line starts
@@ -178,14 +183,14 @@ TEST(PlainText, FullChunkLeavesItsUnfinishedLine) {
   crlf += "xxxx\r\n" + std::string(19, 'y') + "\r\nnext";
   ASSERT_EQ(crlf[4095], '\r');
   SetTransferLine(bureau::testing::TestRuntime(), 1);
-  const std::vector<std::string> got = ImportAll(ed.ctx, lines, crlf);
+  const std::vector<std::string> got = ImportAll(ed.state, lines, crlf);
   ASSERT_GE(got.size(), 2u);
   EXPECT_EQ(got[got.size() - 2], std::string(19, 'y') + "\r");
   EXPECT_EQ(got.back(), "next\x04");
 }
 
 TEST(PlainText, ImportStopsBeyondLineCapacity) {
-  OwnedEditor ed(60, 2);
+  TestEditor ed(TransferSetup(60, 2));
   host::Value lines = testing::BlankLineArray(ed.ctx, 3);
   EXPECT_EQ(AsInt(CallFn("C_LOAD_ASC", {lines, std::string("a\r\nb"), 4})), 0);
   SetTransferLine(bureau::testing::TestRuntime(), 1);
@@ -209,16 +214,16 @@ TEST(PlainText, RandomTextsKeepEveryByte) {
   const std::string alphabet = std::string("abcdefgh   --\t\r\n\x81\x94\xff\x1a", 21) + std::string(1, '\0');
   for (int round = 0; round < 60; ++round) {
     const int width = std::uniform_int_distribution<int>(2, round < 5 ? 254 : 40)(rng);
-    OwnedEditor ed(width, 32000);
+    TestEditor ed(TransferSetup(width, 32000));
     ed.ctx.tab_stops = {8, 16, 24, 32};
-    VectorLines lines(ed.ctx, 32000);
+    MemoryLineStore lines = VectorLines(ed.ctx, 32000);
     std::string text(std::uniform_int_distribution<int>(0, 13000)(rng), 'a');
     for (char& c : text) c = alphabet[rng() % alphabet.size()];
     if (round % 3 == 0 && text.size() > 4097) {
       text[4095] = '\r';
       text[4096] = '\n';
     }
-    ImportAll(ed.ctx, lines, text);
+    ImportAll(ed.state, lines, text);
     // Soft breaks add CR LF; taking those out gives the text back.
     std::string rebuilt;
     for (int i = 1; i <= ed.ctx.line_count; ++i) {
@@ -246,8 +251,8 @@ TEST(PlainText, TextsWithShortLinesRoundTripExactly) {
   std::mt19937 rng(5);
   for (int round = 0; round < 40; ++round) {
     const int width = std::uniform_int_distribution<int>(2, 80)(rng);
-    OwnedEditor ed(width, 32000);
-    VectorLines lines(ed.ctx, 32000);
+    TestEditor ed(TransferSetup(width, 32000));
+    MemoryLineStore lines = VectorLines(ed.ctx, 32000);
     std::string text;
     const std::size_t target = std::uniform_int_distribution<std::size_t>(0, 12000)(rng);
     while (text.size() < target) {
@@ -256,8 +261,8 @@ TEST(PlainText, TextsWithShortLinesRoundTripExactly) {
       text += "\r\n";
     }
     if (round % 2 == 1) text.resize(text.size() - 2);
-    const auto got = ImportAll(ed.ctx, lines, text);
-    ASSERT_EQ(ExportAll(ed.ctx, lines, static_cast<int>(rng() % 3 == 0 ? 0 : rng() % 5000)), text) << round;
+    const auto got = ImportAll(ed.state, lines, text);
+    ASSERT_EQ(ExportAll(ed.state, lines, static_cast<int>(rng() % 3 == 0 ? 0 : rng() % 5000)), text) << round;
   }
 }
 

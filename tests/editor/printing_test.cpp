@@ -17,7 +17,8 @@ using bureau::testing::Arg;
 using bureau::testing::AsInt;
 using bureau::testing::CallFn;
 using testing::MakeLine;
-using testing::OwnedEditor;
+using bureau::testing::TestEditor;
+using testing::TransferSetup;
 
 host::Value Texts(const std::vector<std::string>& texts) {
   host::Value array = host::Value::NewArray(texts.size());
@@ -40,7 +41,7 @@ void SetUpPrinter(int page_length, int top, int left, int bottom) {
 
 class Printing : public ::testing::Test {
  protected:
-  explicit Printing(int width = 10) : ed(width, 20), lines(testing::BlankLineArray(ed.ctx, 21)) {}
+  explicit Printing(int width = 10) : ed(TransferSetup(width, 20)), lines(testing::BlankLineArray(ed.ctx, 21)) {}
   void Put(int line, const LineBuffer& b) { testing::PutLine(ed.ctx, lines, line, b); }
   // The pieces of a job over first..last; the final 0 is checked, not kept.
   std::vector<std::string> Job(int first, int last) {
@@ -63,7 +64,7 @@ class Printing : public ::testing::Test {
     for (const auto& p : pieces) all += p;
     return all;
   }
-  OwnedEditor ed;
+  TestEditor ed;
   host::Value lines;
 };
 

@@ -1,6 +1,5 @@
-// Test helpers for the document transfers: an editor context owned by the
-// test, line arrays held by the host and in plain vectors, and random
-// documents.
+// Test helpers for the document transfers: the editor's settings, line
+// arrays held by the host and in memory, and random documents.
 #ifndef BUREAU_TESTS_EDITOR_TRANSFER_SUPPORT_H_
 #define BUREAU_TESTS_EDITOR_TRANSFER_SUPPORT_H_
 
@@ -16,33 +15,18 @@
 
 #include "editor/context.h"
 #include "editor/document_file.h"
+#include "editor/line_store.h"
 #include "host/value.h"
 #include "support/document.h"
+#include "support/test_editor.h"
 
 namespace bureau::editor::testing {
 
-// A context set up as C_INIT sets it (visible display characters), made
-// current for the test's lifetime.
-class OwnedEditor {
- public:
-  explicit OwnedEditor(int text_width = 60, int capacity = 100) {
-    ctx.window_top = 1;
-    ctx.window_bottom = 20;
-    ctx.window_right = 79;
-    ctx.window_width = 80;
-    ctx.window_height = 20;
-    ctx.line_capacity = static_cast<std::int16_t>(capacity);
-    ctx.text_width = static_cast<std::uint8_t>(text_width);
-    ctx.show_space = 250;
-    ctx.show_return = 251;
-    ctx.show_tab = 26;
-    ctx.show_end = 4;
-    Editor(bureau::testing::TestRuntime()).context = &ctx;
-    SetTransferLine(bureau::testing::TestRuntime(), 1);
-  }
-  ~OwnedEditor() { Editor(bureau::testing::TestRuntime()).context = nullptr; }
-  EditorContext ctx;
-};
+// The editor the transfer tests open: an 80 x 20 window from row 1, the
+// display characters visible.
+inline bureau::testing::EditorSetup TransferSetup(int text_width = 60, int capacity = 100) {
+  return {.top = 1, .left = 0, .bottom = 20, .right = 79, .capacity = capacity, .width = text_width, .visible = 1};
+}
 
 // A line of the characters with the attributes (0 where none given);
 // display_len = cell count, alignment 1.
@@ -70,28 +54,11 @@ inline std::string Meaning(const LineBuffer& line) {
   return s;
 }
 
-// Lines held in a vector (line i at index i), stored with LineStringSize as
-// the host would.
-class VectorLines final : public LineStore {
- public:
-  VectorLines(const EditorContext& ctx, int elements) : ctx_(ctx), lines(elements + 1) {}
-  void Load(int line, LineBuffer& out) override {
-    out = line >= 1 && line < static_cast<int>(lines.size()) ? lines[line] : LineBuffer{};
-  }
-  void Store(int line, const LineBuffer& in) override {
-    ASSERT_GE(line, 1);
-    ASSERT_LT(line, static_cast<int>(lines.size()));
-    LineBuffer cut;
-    std::memcpy(cut.bytes.data(), in.bytes.data(), LineStringSize(ctx_));
-    lines[line] = cut;
-  }
-
- private:
-  const EditorContext& ctx_;
-
- public:
-  std::vector<LineBuffer> lines;
-};
+// Lines held in memory (line i at index i), `elements` blank lines of
+// LineStringSize as the host would hold them.
+inline MemoryLineStore VectorLines(const EditorContext& ctx, int elements) {
+  return MemoryLineStore(elements, LineStringSize(ctx));
+}
 
 // A host line array of `elements` lines of LineStringSize zero bytes.
 inline host::Value BlankLineArray(const EditorContext& ctx, int elements) {

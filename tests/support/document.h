@@ -6,7 +6,7 @@
 // and blank elements (all zero bytes) after the last line up to
 // capacity + 1.
 //
-//   EditorFixture opens a context around each test:
+//   EditorFixture opens a context (a TestEditor) for a document:
 //     OpenDocument({"Hallo\r", {"fett\x04", {1, 1, 1, 1, 0}}}, {.width = 20});
 //     CallFn("C_SHOW_TEX", {doc});
 //     EXPECT_EQ(LineText(doc, 1), "Hallo\r");
@@ -18,12 +18,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "editor/context.h"
+#include "editor/line_store.h"
 #include "platform/text_screen.h"
 #include "support/native_call.h"
+#include "support/test_editor.h"
 
 namespace bureau::testing {
 
@@ -44,7 +47,7 @@ struct LineSpec {
 };
 
 // The stored size of a line for a text width.
-inline std::size_t StoredSize(int text_width) { return std::min<std::size_t>((text_width + 5) * 2, editor::kLineBufferBytes); }
+inline std::size_t StoredSize(int text_width) { return editor::LineStringSize(text_width); }
 
 // The line as a work buffer.
 inline editor::LineBuffer EncodeLineBuffer(const LineSpec& spec) {
@@ -83,29 +86,34 @@ inline host::Value MakeDocument(const std::vector<LineSpec>& lines, int text_wid
   return doc;
 }
 
+// Element `line` (from 1) read in place; empty when it is missing.
+inline editor::LineView ViewLine(const host::Value& doc, int line) {
+  const auto& items = doc.array()->items;
+  if (line < 1 || line > static_cast<int>(items.size()) || !items[line - 1].IsText()) return {};
+  return editor::LineView(std::string_view(items[line - 1].text()));
+}
+
 // Element `line` (from 1) as a work buffer; zeros when it is missing.
 inline editor::LineBuffer ReadLine(const host::Value& doc, int line) {
   editor::LineBuffer out;
-  const auto& items = doc.array()->items;
-  if (line < 1 || line > static_cast<int>(items.size()) || !items[line - 1].IsText()) return out;
-  const std::string& bytes = items[line - 1].text();
-  std::copy_n(bytes.begin(), std::min(bytes.size(), out.bytes.size()), out.bytes.begin());
+  const editor::LineView view = ViewLine(doc, line);
+  std::copy_n(view.bytes().begin(), std::min(view.size(), out.bytes.size()), out.bytes.begin());
   return out;
 }
 
 // The characters of the cells of a line (cell_count of them).
 inline std::string LineText(const host::Value& doc, int line) {
-  const editor::LineBuffer b = ReadLine(doc, line);
+  const editor::LineView view = ViewLine(doc, line);
   std::string text;
-  for (int k = 1; k <= b.cell_count(); ++k) text += static_cast<char>(b.ch(k));
+  for (int k = 1; k <= view.cell_count(); ++k) text += static_cast<char>(view.ch(k));
   return text;
 }
 
 // The attributes of the cells of a line.
 inline std::vector<std::uint8_t> LineAttrs(const host::Value& doc, int line) {
-  const editor::LineBuffer b = ReadLine(doc, line);
+  const editor::LineView view = ViewLine(doc, line);
   std::vector<std::uint8_t> attrs;
-  for (int k = 1; k <= b.cell_count(); ++k) attrs.push_back(b.attr(k));
+  for (int k = 1; k <= view.cell_count(); ++k) attrs.push_back(view.attr(k));
   return attrs;
 }
 
@@ -125,29 +133,21 @@ inline std::string RowPicture(const editor::TextCell* row, int count) {
   return s;
 }
 
-// The window and text settings of C_INIT.
-struct EditorSetup {
-  int top = 0, left = 0, bottom = 9, right = 39;
-  int capacity = 50;
-  int width = 40;
-  int visible = 0;  // 1 shows spaces, line ends, tabs and the end mark
-};
-
-// Clears the screen and opens a context for each test; closes it after.
+// Clears the screen for each test; OpenDocument opens the editor on a
+// document, which stays open until the test ends.
 class EditorFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing::TestRuntime().screen().Clear();
-    CallFn("C_CLOSE");
-  }
-  void TearDown() override { CallFn("C_CLOSE"); }
+  void SetUp() override { testing::TestRuntime().screen().Clear(); }
+  void TearDown() override { editor_.reset(); }
 
-  // Makes `doc` of the lines, calls C_INIT on it (which resets line 1), then
-  // puts the lines back and sets line_count to their number (at least 1:
-  // with no lines the document is C_INIT's own empty one).
+  // Makes `doc` of the lines and opens the editor on it as C_INIT does
+  // (which resets line 1), then puts the lines back and sets line_count to
+  // their number (at least 1: with no lines the document is C_INIT's own
+  // empty one). A second call replaces the context as a second C_INIT does.
   void OpenDocument(const std::vector<LineSpec>& lines, EditorSetup s = {}) {
     doc = MakeDocument(lines, s.width, s.capacity);
-    ASSERT_EQ(AsInt(CallFn("C_INIT", {doc, s.top, s.left, s.bottom, s.right, s.capacity, s.width, s.visible})), 1);
+    auto opened = std::make_unique<TestEditor>(s, doc);  // before the old one lets go
+    editor_ = std::move(opened);
     for (std::size_t i = 0; i < lines.size(); ++i) doc.array()->items[i] = EncodeLine(lines[i], s.width);
     if (!lines.empty()) ctx().line_count = static_cast<std::int16_t>(lines.size());
   }
@@ -161,6 +161,9 @@ class EditorFixture : public ::testing::Test {
   static std::uint8_t ScreenColour(int row, int col) { return testing::TestRuntime().screen().ColourAt(row, col); }
 
   host::Value doc;
+
+ private:
+  std::unique_ptr<TestEditor> editor_;
 };
 
 }  // namespace bureau::testing

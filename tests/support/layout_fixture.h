@@ -1,5 +1,4 @@
-// Line arrays and an editor context for the layout and format tests, built
-// without the editor's own set-up functions.
+// Line arrays and editor settings for the layout and format tests.
 #ifndef BUREAU_TESTS_SUPPORT_LAYOUT_FIXTURE_H_
 #define BUREAU_TESTS_SUPPORT_LAYOUT_FIXTURE_H_
 
@@ -11,6 +10,7 @@
 #include "editor/context.h"
 #include "host/value.h"
 #include "support/document.h"
+#include "support/test_editor.h"
 
 namespace bureau::testing {
 
@@ -22,21 +22,10 @@ inline std::vector<editor::TextCell> CellsOf(std::string_view text, std::uint8_t
   return cells;
 }
 
-// An editor context as a fresh start leaves it, made current for the life
-// of the object.
-struct ScopedEditor {
-  explicit ScopedEditor(int text_width, int line_capacity = 100) {
-    ctx.text_width = static_cast<std::uint8_t>(text_width);
-    ctx.line_capacity = static_cast<std::int16_t>(line_capacity);
-    ctx.delimiter_count = 10;
-    ctx.delimiters = {32, 44, 59, 46, 58, 33, 63, 13, 4, 9};
-    editor::Editor(TestRuntime()).context = &ctx;
-  }
-  ~ScopedEditor() { editor::Editor(TestRuntime()).context = nullptr; }
-  ScopedEditor(const ScopedEditor&) = delete;
-  ScopedEditor& operator=(const ScopedEditor&) = delete;
-  editor::EditorContext ctx;
-};
+// The editor the layout tests open: a text width and a line capacity.
+inline EditorSetup LayoutSetup(int text_width, int line_capacity = 100) {
+  return {.capacity = line_capacity, .width = text_width};
+}
 
 // A stored line of the given cells, `display_len` set to the cell count and
 // no gaps counted (as text that has not been laid out yet).

@@ -1,0 +1,77 @@
+// Loading and storing lines, and the two line stores.
+#include "editor/line_store.h"
+
+#include <cstring>
+
+#include "host/host.h"
+
+namespace bureau::editor {
+
+bool LineStore::Load(int line, LineBuffer& out) const {
+  const LineView view = View(line);
+  const bool found = view.bytes().data() != nullptr;
+  const std::size_t n = found ? std::min(view.size(), kLineBufferBytes) : 0;
+  if (n > 0) std::memcpy(out.bytes.data(), view.bytes().data(), n);
+  std::memset(out.bytes.data() + n, 0, kLineBufferBytes - n);
+  return found;
+}
+
+bool LineStore::Store(int line, const LineBuffer& in, std::size_t length) {
+  return Put(line, std::span<const std::uint8_t>(in.bytes.data(), std::min(length, kLineBufferBytes)));
+}
+
+std::uint8_t* LineStore::AttrInPlace(int line, int k) {
+  if (k < 1 || k > kMaxCells) return nullptr;
+  const std::span<std::uint8_t> bytes = Bytes(line);
+  const std::size_t at = CellOffset(k) + 1;
+  return at < bytes.size() ? bytes.data() + at : nullptr;
+}
+
+// -------------------------------------------------------------- in memory
+
+MemoryLineStore::MemoryLineStore(int elements, std::size_t element_size)
+    : lines(static_cast<std::size_t>(std::max(elements, 0)) + 1),
+      sizes(lines.size(), std::min(element_size, kLineBufferBytes)) {}
+
+LineView MemoryLineStore::View(int line) const {
+  if (!Has(line)) return {};
+  return LineView(std::span<const std::uint8_t>(lines[line].bytes.data(), sizes[line]));
+}
+
+std::span<std::uint8_t> MemoryLineStore::Bytes(int line) {
+  if (!Has(line)) return {};
+  return {lines[line].bytes.data(), sizes[line]};
+}
+
+bool MemoryLineStore::Put(int line, std::span<const std::uint8_t> bytes) {
+  if (!Has(line)) return false;
+  LineBuffer& target = lines[line];
+  const std::size_t n = std::min(bytes.size(), kLineBufferBytes);
+  std::memmove(target.bytes.data(), bytes.data(), n);
+  std::fill(target.bytes.begin() + static_cast<std::ptrdiff_t>(n), target.bytes.end(), 0);
+  sizes[line] = n;
+  return true;
+}
+
+// ------------------------------------------------------------- host array
+
+int HostLineStore::Elements() const { return static_cast<int>(host::HostParamArrayLength(rt_, param_)); }
+
+LineView HostLineStore::View(int line) const {
+  const char* text = line >= 1 ? host::HostParamText(rt_, param_, line) : nullptr;
+  if (text == nullptr) return {};
+  return LineView(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text),
+                                                host::HostParamTextLength(rt_, param_, line)));
+}
+
+std::span<std::uint8_t> HostLineStore::Bytes(int line) {
+  char* text = line >= 1 ? host::HostParamText(rt_, param_, line) : nullptr;
+  if (text == nullptr) return {};
+  return {reinterpret_cast<std::uint8_t*>(text), host::HostParamTextLength(rt_, param_, line)};
+}
+
+bool HostLineStore::Put(int line, std::span<const std::uint8_t> bytes) {
+  return line >= 1 && host::HostStoreText(rt_, bytes.data(), bytes.size(), param_, line);
+}
+
+}  // namespace bureau::editor
