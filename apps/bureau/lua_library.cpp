@@ -24,12 +24,20 @@
 namespace bureau::app {
 namespace {
 
-// The registry key of the library table.
+// The registry keys of the library table and of the natives' bindings.
 const char kLibraryKey = 0;
+const char kBindingsKey = 0;
 
-// Every function of the table carries the ScriptState as its first upvalue:
-// a native call then finds it without a lookup.
+// Every helper of the table carries the ScriptState as its upvalue, so that
+// it finds the state without a lookup.
 ScriptState& StateOf(lua_State* L) { return *static_cast<ScriptState*>(lua_touserdata(L, lua_upvalueindex(1))); }
+
+// What the Lua function of a native carries as its one upvalue: a native
+// call finds both with one read.
+struct NativeBinding {
+  ScriptState* state;
+  const host::NativeEntry* entry;
+};
 
 // ---------------------------------------------------------- native calls
 
@@ -81,15 +89,15 @@ bool RunNative(lua_State* L, const host::NativeEntry& entry, ScriptState& state)
   return false;
 }
 
-// The Lua function of every native; its upvalues are the ScriptState and
-// the table entry. All C++ objects of the call live in the ScriptState, so
-// that a Lua error raised here (the run-time error, or Lua's own memory
-// error while pushing) skips no destructor.
+// The Lua function of every native; its upvalue is its NativeBinding. All
+// C++ objects of the call live in the ScriptState, so that a Lua error
+// raised here (the run-time error, or Lua's own memory error while pushing)
+// skips no destructor.
 int CallNativeFromLua(lua_State* L) {
-  const auto* entry = static_cast<const host::NativeEntry*>(lua_touserdata(L, lua_upvalueindex(2)));
+  const auto& binding = *static_cast<const NativeBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
   luaL_checkstack(L, kMaxTableDepth + 8, "host values nested too deeply");
-  ScriptState& state = StateOf(L);
-  if (!RunNative(L, *entry, state)) return RaiseScriptMessage(L, state);
+  ScriptState& state = *binding.state;
+  if (!RunNative(L, *binding.entry, state)) return RaiseScriptMessage(L, state);
   for (const TableCopy& copy : state.copies) WriteBackTable(L, copy.stack_index, *copy.array.array());
   PushHostValue(L, state.result);
   ReleaseCall(state);
@@ -101,11 +109,17 @@ int CallNativeFromLua(lua_State* L) {
 // function, is bound to the function the lookup finds.
 void SetNatives(lua_State* L, ScriptState& state) {
   const host::FunctionTable& table = state.rt->functions();
-  for (const host::NativeEntry* entry : table.entries()) {
+  const std::size_t count = table.entries().size();
+  // The bindings live in a userdata that the registry keeps as long as the
+  // state.
+  auto* bindings = static_cast<NativeBinding*>(lua_newuserdatauv(L, sizeof(NativeBinding) * count, 0));
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &kBindingsKey);
+  for (std::size_t k = 0; k < count; ++k) {
+    const host::NativeEntry* entry = table.entries()[k];
     if (table.Find(entry->name) != entry) continue;
-    lua_pushlightuserdata(L, &state);
-    lua_pushlightuserdata(L, const_cast<host::NativeEntry*>(entry));
-    lua_pushcclosure(L, CallNativeFromLua, 2);
+    bindings[k] = NativeBinding{&state, entry};
+    lua_pushlightuserdata(L, &bindings[k]);
+    lua_pushcclosure(L, CallNativeFromLua, 1);
     lua_setfield(L, -2, entry->name);
   }
 }
