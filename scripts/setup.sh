@@ -3,7 +3,7 @@
 # the one apt-get line to run. Then configures the build folder.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config liblua5.4-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(cmake g++ make pkg-config liblua5.4-dev lua5.4 libgtest-dev libgmock-dev libbenchmark-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -12,13 +12,15 @@ struct lua_State;
 
 namespace bureau::app {
 
-// A Lua state with the standard libraries and the script interface: every
-// function of the runtime's table as a global and a field of `bureau`, and
-// date, Array, ref, the screen functions and set_memory_limit. The natives
-// run on `rt`, which must outlive the state; a null `rt` gives the state a
-// runtime of its own with every native function. os.exit ends the running
-// script with its code (see RunScript) instead of ending the process. Null
-// when there is no memory for it. Close it with lua_close.
+// A Lua state with the standard libraries and the script interface (see
+// lua_library.h) installed as globals: every function of the runtime's table
+// as a global and a field of `bureau`, and date, Array, ref, the screen
+// functions, set_memory_limit and to_utf8; `require "bureau"` gives the
+// library table. The natives run on `rt`, which must outlive the state; a
+// null `rt` gives the state a runtime of its own with every native function.
+// os.exit ends the running script with its code (see RunScript) instead of
+// ending the process. Null when there is no memory for it. Close it with
+// lua_close.
 lua_State* NewScriptState(host::Runtime* rt);
 
 // Runs the script with `args` in the global `arg` (arg[0] the script's path,

@@ -433,23 +433,32 @@ bool TableToHost(lua_State* L, int index, ScriptState& state, Value& out, int de
 
 }  // namespace
 
-ScriptState& GetScriptState(lua_State* L) { return **static_cast<ScriptState**>(lua_getextraspace(L)); }
+// The registry, not the state's extra space, holds the ScriptState: the
+// extra space belongs to whoever made the state, which for the Lua module is
+// the interpreter.
+ScriptState& GetScriptState(lua_State* L) {
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &kScriptStateKey);
+  auto* state = static_cast<ScriptState*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  return *state;
+}
 
-void InstallScriptState(lua_State* L) {
+ScriptState& InstallScriptState(lua_State* L) {
   auto* state = new (lua_newuserdatauv(L, sizeof(ScriptState), 0)) ScriptState();
   lua_createtable(L, 0, 1);
   lua_pushcfunction(L, CollectScriptState);
   lua_setfield(L, -2, "__gc");
   lua_setmetatable(L, -2);
   lua_rawsetp(L, LUA_REGISTRYINDEX, &kScriptStateKey);
-  *static_cast<ScriptState**>(lua_getextraspace(L)) = state;
+  return *state;
 }
 
-HostType HostTypeAt(lua_State* L, int index) {
+HostType HostTypeAt(lua_State* L, int index) { return HostTypeAt(L, index, GetScriptState(L)); }
+
+HostType HostTypeAt(lua_State* L, int index, const ScriptState& state) {
   if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return HostType::kNone;
   const void* meta = lua_topointer(L, -1);
   lua_pop(L, 1);
-  const ScriptState& state = GetScriptState(L);
   if (meta == state.date_meta) return HostType::kDate;
   if (meta == state.array_meta) return HostType::kArray;
   if (meta == state.box_meta) return HostType::kBox;
@@ -475,7 +484,7 @@ bool ToHostValue(lua_State* L, int index, ScriptState& state, Value& out, int de
     case LUA_TTABLE: return TableToHost(L, index, state, out, depth);
     case LUA_TUSERDATA: {
       void* data = lua_touserdata(L, index);
-      switch (HostTypeAt(L, index)) {
+      switch (HostTypeAt(L, index, state)) {
         case HostType::kDate: out = Value::OfDate(*static_cast<host::Date*>(data)); return true;
         case HostType::kArray: out = Value::OfArray(*static_cast<host::ArrayRef*>(data)); return true;
         case HostType::kBox: out = static_cast<Box*>(data)->value; return true;
@@ -536,9 +545,8 @@ void OpenValueTypes(lua_State* L) {
   state.date_meta = NewMetatable(L, kDateMeta, kDateMetamethods, kDateMethods, nullptr);
   state.array_meta = NewMetatable(L, kArrayMeta, kArrayMetamethods, kArrayMethods, ArrayIndex);
   state.box_meta = NewMetatable(L, kBoxMeta, kBoxMetamethods, nullptr, nullptr);
-  lua_register(L, "date", NewDate);
-  lua_register(L, "Array", NewArray);
-  lua_register(L, "ref", NewBox);
+  const luaL_Reg makers[] = {{"date", NewDate}, {"Array", NewArray}, {"ref", NewBox}, {nullptr, nullptr}};
+  luaL_setfuncs(L, makers, 0);
 }
 
 }  // namespace bureau::app

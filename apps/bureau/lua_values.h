@@ -43,10 +43,11 @@ struct ScriptState {
   int exit_code = 0;
 };
 
-// The ScriptState of the state, set up by InstallScriptState.
+// The ScriptState of the state, set up by InstallScriptState. A lookup in
+// the registry: a hot path keeps the state at hand instead (an upvalue).
 ScriptState& GetScriptState(lua_State* L);
-// Gives the state its ScriptState; the state frees it when it closes.
-void InstallScriptState(lua_State* L);
+// Gives the state a new ScriptState; the state frees it when it closes.
+ScriptState& InstallScriptState(lua_State* L);
 
 // The Lua types of the host: a date, a host array, a by-reference box.
 enum class HostType { kNone, kDate, kArray, kBox };
@@ -59,6 +60,7 @@ struct Box {
 // The host type of the userdata at `index`; kNone for anything else. Never
 // raises a Lua error.
 HostType HostTypeAt(lua_State* L, int index);
+HostType HostTypeAt(lua_State* L, int index, const ScriptState& state);
 
 // Tables deeper than this (or a table holding itself) cannot be passed.
 inline constexpr int kMaxTableDepth = 32;
@@ -83,7 +85,8 @@ void WriteBackTable(lua_State* L, int index, const host::Array& array, int depth
 // Raises a Lua error with state.message, prefixed by the script position.
 int RaiseScriptMessage(lua_State* L, ScriptState& state);
 
-// Registers the metatables and the globals date, Array and ref.
+// Registers the metatables and puts date, Array and ref into the table at
+// the top of the stack.
 void OpenValueTypes(lua_State* L);
 
 }  // namespace bureau::app

@@ -93,6 +93,19 @@ TEST_F(LuaHost, NativesAreGlobalsAndFieldsOfBureau) {
   )");
 }
 
+// Scripts written for the Lua module run here too: require gives the
+// library table of this state, and never loads a module (an empty cpath
+// would make that fail).
+TEST_F(LuaHost, RequireGivesTheLibraryTable) {
+  ExpectPasses(R"(
+    package.cpath = ""
+    local b = require "bureau"
+    assert(b.LT_INFO == LT_INFO and b.date == date and b.screen_text == screen_text)
+    assert(require "bureau.globals" == b and b.install_globals() == b)
+    assert(bureau.LT_INFO == LT_INFO and bureau.date == nil)
+  )");
+}
+
 TEST_F(LuaHost, ValuesMapBothWays) {
   ExpectPasses(R"(
     assert(LT_ECHO("a\0\132b") == "a\0\132b")   -- raw bytes, NUL included

@@ -1,0 +1,78 @@
+-- The Lua module under the stock interpreter, with LUA_CPATH leading to the
+-- built bureau.so:
+--   LUA_CPATH='BUILD/lua/?.so' lua5.4 tests/lua_module/module_test.lua
+print("testing the Lua module")
+
+local function checkerror (msg, f, ...)
+  local s, err = pcall(f, ...)
+  assert(not s and string.find(err, msg), err)
+end
+
+local globals_before = {}
+for name in pairs(_G) do globals_before[name] = true end
+local exit = os.exit
+
+local b = require "bureau"
+
+do print("require gives the library table and changes no global")
+  assert(type(b) == "table" and require "bureau" == b)
+  for name in pairs(_G) do assert(globals_before[name], "new global " .. tostring(name)) end
+  assert(os.exit == exit, "os.exit replaced")
+  -- loaded again (package.loaded cleared), the module hands out the same
+  -- table and keeps its runtime
+  package.loaded.bureau = nil
+  assert(require "bureau" == b)
+end
+
+do print("native functions and helpers")
+  assert(b.JUL_DATUM(1, 1, 2000) == 2451545)
+  assert(b.IS_FTAG(b.date(2008, 5, 1)) == "Himmelfahrt")
+  local natives = 0
+  for name, f in pairs(b) do
+    assert(type(f) == "function", name)
+    if name == name:upper() then natives = natives + 1 end
+  end
+  assert(natives > 50, natives)
+  for _, name in ipairs{"date", "Array", "ref", "screen_text", "screen_cells", "screen_write",
+                        "screen_clear", "set_memory_limit", "to_utf8", "install_globals"} do
+    assert(type(b[name]) == "function", name)
+  end
+  b.screen_clear()
+  b.screen_write(3, 2, "Gr\129\225e")
+  assert(b.screen_text(3):sub(1, 8) == "  Gr\129\225e ")
+  assert(b.screen_cells(3, 2, 1) == "G\7")
+  assert(b.to_utf8("Gr\129\225e") == "Grüße")
+  checkerror("bad argument #1 to 'JUL_DATUM' %(cannot pass a function value", b.JUL_DATUM, print)
+end
+
+do print("an editor on a host array, and calls from a coroutine")
+  local WIDTH = 20
+  local doc = b.Array(11, string.rep("\0", (WIDTH + 5) * 2))
+  assert(b.C_INIT(doc, 2, 5, 10, 26, 10, WIDTH, 1) == 1)
+  local co = coroutine.wrap(function () coroutine.yield(b.C_GET_GLOB(5)); return b.C_GET_GLOB(4) end)
+  assert(co() == WIDTH and co() == 1)
+  b.C_CLOSE()
+  assert(b.C_GET_GLOB(5) == -1)
+end
+
+do print("the memory limit")
+  b.set_memory_limit(0)
+  local doc = b.Array(11, string.rep("\0", 50))
+  assert(b.C_INIT(doc, 2, 5, 10, 26, 10, 20, 1) == 0)   -- no memory for the editor
+  b.set_memory_limit(nil)
+  assert(b.C_INIT(doc, 2, 5, 10, 26, 10, 20, 1) == 1)
+  b.C_CLOSE()
+end
+
+do print("require \"bureau.globals\" and install_globals")
+  assert(require "bureau.globals" == b)
+  assert(JUL_DATUM == b.JUL_DATUM and date == b.date and Array == b.Array and to_utf8 == b.to_utf8)
+  assert(type(bureau) == "table" and bureau.JUL_DATUM == b.JUL_DATUM and bureau.date == nil)
+  assert(install_globals == nil and os.exit == exit)
+  for name in pairs(b) do _G[name] = nil end
+  bureau = nil
+  assert(b.install_globals() == b)
+  assert(JUL_DATUM(1, 1, 2000) == 2451545 and screen_text == b.screen_text and bureau.IS_FTAG == IS_FTAG)
+end
+
+print("OK")
