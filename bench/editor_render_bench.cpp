@@ -6,14 +6,12 @@
 
 #include "bench_support.h"
 #include "editor/context.h"
-#include "host/call_frame.h"
-#include "host/function_table.h"
 #include "host/value.h"
 
 namespace bureau::editor {
 namespace {
 
-using bench::Call;
+using bench::Natives;
 
 constexpr int kWidth = 78;
 constexpr int kLines = 24;
@@ -42,41 +40,39 @@ host::Value MakeDocument() {
 }
 
 // Opens the editor on a full-screen window of the document.
-host::Value Open(host::CallFrame& frame) {
+host::Value Open() {
   host::Value doc = MakeDocument();
-  bench::OpenEditor(frame, doc, kLines - 1, kLines, kWidth, kLines);
+  bench::OpenEditor(doc, kLines - 1, kLines, kWidth, kLines);
   return doc;
 }
 
 void BM_DrawFullWindow(benchmark::State& state) {
-  host::CallFrame frame;
-  host::Value doc = Open(frame);
+  host::Value doc = Open();
   for (auto _ : state) {
     CurrentEditor(bureau::bench::BenchRuntime())->redraw_from = 1;
     CurrentEditor(bureau::bench::BenchRuntime())->redraw_to = kLines;
-    Call("C_SHOW_TEX", frame, {doc});
+    Natives().Call("C_SHOW_TEX", doc);
   }
-  Call("C_CLOSE", frame, {});
+  Natives().Call("C_CLOSE");
 }
 BENCHMARK(BM_DrawFullWindow);
 
 // One typed letter: insert, find the cursor again, draw the cursor row. The
 // line is put back every iteration so that it never fills up.
 void BM_TypeCharacter(benchmark::State& state) {
-  host::CallFrame frame;
-  host::Value doc = Open(frame);
+  host::Value doc = Open();
   const std::string line = doc.array()->items[4].text();
   EditorContext& ctx = *CurrentEditor(bureau::bench::BenchRuntime());
   for (auto _ : state) {
     doc.array()->items[4].text() = line;
     ctx.cursor_line = 5;
     ctx.cursor_col = 10;
-    Call("C_INSERT", frame, {host::Value::Integer('x'), doc});
-    Call("C_FIND_CUR", frame, {doc});
+    Natives().Call("C_INSERT", host::Value::Integer('x'), doc);
+    Natives().Call("C_FIND_CUR", doc);
     ctx.redraw_from = ctx.redraw_to = 5;
-    Call("C_SHOW_TEX", frame, {doc});
+    Natives().Call("C_SHOW_TEX", doc);
   }
-  Call("C_CLOSE", frame, {});
+  Natives().Call("C_CLOSE");
 }
 BENCHMARK(BM_TypeCharacter);
 

@@ -6,14 +6,12 @@
 
 #include "bench_support.h"
 #include "editor/context.h"
-#include "host/call_frame.h"
-#include "host/function_table.h"
 #include "host/value.h"
 
 namespace bureau::editor {
 namespace {
 
-using bench::Call;
+using bench::Natives;
 
 constexpr int kWidth = 78;
 constexpr int kLines = 1000;
@@ -37,22 +35,21 @@ host::Value MakeLongDocument() {
   return doc;
 }
 
-host::Value OpenLong(host::CallFrame& frame) {
+host::Value OpenLong() {
   host::Value doc = MakeLongDocument();
-  bench::OpenEditor(frame, doc, 23, kLines - 1, kWidth, kLines);
+  bench::OpenEditor(doc, 23, kLines - 1, kWidth, kLines);
   return doc;
 }
 
 // A pattern that is nowhere in the text: every cell of the document is a
 // candidate, and the many first-letter hits try a match.
 void BM_SearchWholeDocument(benchmark::State& state) {
-  host::CallFrame frame;
-  host::Value doc = OpenLong(frame);
+  host::Value doc = OpenLong();
   const host::Value pattern = host::Value::Text("Termine");
   const host::Value mode = host::Value::Integer(state.range(0));
   for (auto _ : state) {
     CurrentEditor(bureau::bench::BenchRuntime())->cursor_line = CurrentEditor(bureau::bench::BenchRuntime())->cursor_col = 1;
-    benchmark::DoNotOptimize(Call("C_FIND_TEX", frame, {doc, pattern, host::Value::Integer(-1), mode}));
+    benchmark::DoNotOptimize(Natives().Call("C_FIND_TEX", doc, pattern, host::Value::Integer(-1), mode));
   }
   state.SetItemsProcessed(state.iterations() * kLines);
 }
@@ -60,11 +57,10 @@ BENCHMARK(BM_SearchWholeDocument)->Arg(0)->Arg(3);
 
 // Marking the whole text and drawing the full window highlighted.
 void BM_MarkAllAndShow(benchmark::State& state) {
-  host::CallFrame frame;
-  host::Value doc = OpenLong(frame);
+  host::Value doc = OpenLong();
   for (auto _ : state) {
-    Call("C_MARK", frame, {doc, host::Value::Integer(13)});
-    Call("C_SHOW_MAR", frame, {doc});
+    Natives().Call("C_MARK", doc, host::Value::Integer(13));
+    Natives().Call("C_SHOW_MAR", doc);
   }
 }
 BENCHMARK(BM_MarkAllAndShow);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/call_frame.h"
+#include "host/caller.h"
 #include "natives/natives.h"
 #include "host/function_table.h"
 #include "host/host.h"
@@ -84,10 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Value refs[4];
 
   bureau::host::Runtime rt(bureau::natives::AllNatives());
+  bureau::host::Caller natives(rt);
+  natives.Call("C_INIT", &lines, 2, 5, 20, 70, capacity, width, 1);
+
   bureau::host::CallFrame frame;
-  frame.AddReference(&lines);
-  for (int n : {2, 5, 20, 70, capacity, width, 1}) frame.AddValue(Value::Integer(n));
-  Call(rt, "C_INIT", frame);
 
   for (int steps = 0; !in.empty() && steps < 400; ++steps) {
     const Step& step = kSteps[in.Byte() % (sizeof kSteps / sizeof kSteps[0])];
@@ -108,7 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Call(rt, step.name, frame);
   }
-  frame.Clear();
-  Call(rt, "C_CLOSE", frame);
+  natives.Call("C_CLOSE");
   return 0;
 }

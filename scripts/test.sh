@@ -6,3 +6,5 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
 cd "$build"
 ctest --output-on-failure -j"$(nproc)"
+# The threads test once more, under the thread sanitizer.
+"$top/scripts/tsan.sh"

@@ -8,7 +8,9 @@
 namespace bureau::app {
 namespace {
 
-// One iconv conversion descriptor, opened on first use and kept.
+// One iconv conversion descriptor, opened on first use and kept. A
+// descriptor carries the state of the conversion under way, so each thread
+// has its own.
 class Converter {
  public:
   Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
@@ -49,12 +51,12 @@ class Converter {
 }  // namespace
 
 std::optional<std::string> Cp437FromUtf8(std::string_view utf8) {
-  static Converter to_cp437("CP437", "UTF-8");
+  thread_local Converter to_cp437("CP437", "UTF-8");
   return to_cp437.Convert(utf8);
 }
 
 std::string Utf8FromCp437(std::string_view cp437) {
-  static Converter to_utf8("UTF-8", "CP437");
+  thread_local Converter to_utf8("UTF-8", "CP437");
   // Every code page 437 byte has a UTF-8 form, so this cannot fail.
   return to_utf8.Convert(cp437).value_or(std::string());
 }
