@@ -1,0 +1,43 @@
+-- Scripts that try to break the host: finalizers that run Lua code in the
+-- middle of a host operation, metamethods called by hand, arrays that hold
+-- themselves. Each group must end without a crash and with the results the
+-- host promises.
+print("testing the script host against hostile scripts")
+
+local function checkerror (msg, f, ...)
+  local s, err = pcall(f, ...)
+  assert(not s and string.find(err, msg), err)
+end
+
+-- Finalizers run at allocations: with this pace almost every allocation
+-- steps the collector, so finalizers run in the middle of host operations.
+collectgarbage("incremental", 100, 100)
+
+-- Makes `count` garbage objects whose finalizers call `f`. An error in a
+-- finalizer is only a warning, so finalizers count what they find wrong.
+local function finalizers (count, f)
+  local mt = {__gc = f}
+  for _ = 1, count do setmetatable({}, mt) end
+end
+
+do print("natives called by finalizers while a call writes a table back")
+  local t = {}
+  for i = 1, 1000 do t[i] = string.rep("x", 100) .. i end
+  local inside, nested, wrong = false, 0, 0
+  local function scramble ()
+    if XORTEXT("a", "b") ~= "p" then wrong = wrong + 1 end
+    if inside then nested = nested + 1 end
+  end
+  for _ = 1, 30 do
+    finalizers(20, scramble)
+    inside = true
+    local r = PWNUMM(t)          -- a table where a text belongs: .F.
+    inside = false
+    assert(r == false)
+    for i = 1, 1000 do assert(t[i] == string.rep("x", 100) .. i) end
+  end
+  assert(nested > 0, "no finalizer ran during a call")
+  assert(wrong == 0)
+end
+
+print("OK")
