@@ -40,4 +40,35 @@ do print("natives called by finalizers while a call writes a table back")
   assert(wrong == 0)
 end
 
+do print("finalizers that change an array while an operation pushes from it")
+  -- Armed just before the operation, so the first finalizer to run inside
+  -- it empties the array or the box.
+  local a, box, armed
+  local function shrink ()
+    if not armed then return end
+    armed = false
+    a:resize(0)
+    box.value = nil
+  end
+  local when = date(2008, 5, 1)
+  local shrunk = 0
+  for _ = 1, 200 do
+    a, box = Array(10, when), ref(Array(3, 1))
+    finalizers(20, shrink)
+    armed = true
+    assert(a:remove(10) == when)       -- taken out before the finalizer ran
+    if #a == 0 then shrunk = shrunk + 1 end
+    a, box = Array(10, Array(2, "x")), ref(Array(3, 1))
+    finalizers(20, shrink)
+    armed = true
+    local e = a[10]                    -- the array, or nil once emptied
+    assert(e == nil or e[2] == "x")
+    finalizers(20, shrink)
+    armed = true
+    local v = box.value
+    assert(v == nil or #v == 3)
+  end
+  assert(shrunk > 0, "no finalizer ran during remove")
+end
+
 print("OK")
