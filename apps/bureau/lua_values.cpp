@@ -193,8 +193,13 @@ const luaL_Reg kDateMetamethods[] = {{"__tostring", DateToString},
 
 // ----------------------------------------------------------------- arrays
 
+// The array of the userdata at `index`; raises for anything else, and for a
+// userdata whose finalizer has already run (a finalizer of another object
+// can bring it back).
 host::ArrayRef& CheckArray(lua_State* L, int index) {
-  return *static_cast<host::ArrayRef*>(luaL_checkudata(L, index, kArrayMeta));
+  auto& ref = *static_cast<host::ArrayRef*>(luaL_checkudata(L, index, kArrayMeta));
+  if (ref == nullptr) luaL_error(L, "host array used after it was collected");
+  return ref;
 }
 
 // Pushes a userdata for a host array that holds none yet. Making it may run
@@ -401,8 +406,11 @@ int ArrayEqual(lua_State* L) {
   return 1;
 }
 
+// Lets go of the array but leaves an empty reference in place: a finalizer
+// of another object may bring the userdata back, and a second call finds
+// nothing to let go of.
 int ArrayCollect(lua_State* L) {
-  static_cast<host::ArrayRef*>(lua_touserdata(L, 1))->~shared_ptr();
+  static_cast<host::ArrayRef*>(luaL_checkudata(L, 1, kArrayMeta))->reset();
   return 0;
 }
 
@@ -456,8 +464,10 @@ int BoxToString(lua_State* L) {
   return 1;
 }
 
+// Empties the box rather than destroying it, for the same reasons as
+// ArrayCollect: a box brought back holds nil.
 int BoxCollect(lua_State* L) {
-  static_cast<Box*>(lua_touserdata(L, 1))->~Box();
+  CheckBox(L, 1).value = Value();
   return 0;
 }
 
@@ -473,6 +483,10 @@ const void* NewMetatable(lua_State* L, const char* name, const luaL_Reg* metamet
                          lua_CFunction indexer) {
   luaL_newmetatable(L, name);
   luaL_setfuncs(L, metamethods, 0);
+  // getmetatable gives the name, not the table: a script cannot reach the
+  // metamethods, nor change them.
+  lua_pushstring(L, name);
+  lua_setfield(L, -2, "__metatable");
   if (methods != nullptr) {
     lua_newtable(L);
     luaL_setfuncs(L, methods, 0);
@@ -482,6 +496,22 @@ const void* NewMetatable(lua_State* L, const char* name, const luaL_Reg* metamet
   const void* meta = lua_topointer(L, -1);
   lua_pop(L, 1);
   return meta;
+}
+
+// The debug library reaches around everything the host relies on: the
+// registry holds the script state and the metatables, getmetatable and
+// setmetatable pass by the metatables' protection (and could dress any
+// userdata as a host array), setlocal changes the stack slots of a running
+// native, setupvalue the table entry a native's closure calls. Those go;
+// the rest of the library (traceback, getinfo, hooks, getlocal...) stays.
+void CloseDebugBackDoors(lua_State* L) {
+  if (lua_getglobal(L, "debug") == LUA_TTABLE) {
+    for (const char* name : {"getregistry", "getmetatable", "setmetatable", "setlocal", "setupvalue"}) {
+      lua_pushnil(L);
+      lua_setfield(L, -2, name);
+    }
+  }
+  lua_pop(L, 1);
 }
 
 bool TableToHost(lua_State* L, int index, ScriptState& state, Value& out, int depth) {
@@ -547,7 +577,13 @@ bool ToHostValue(lua_State* L, int index, ScriptState& state, Value& out, int de
       void* data = lua_touserdata(L, index);
       switch (HostTypeAt(L, index)) {
         case HostType::kDate: out = Value::OfDate(*static_cast<host::Date*>(data)); return true;
-        case HostType::kArray: out = Value::OfArray(*static_cast<host::ArrayRef*>(data)); return true;
+        case HostType::kArray:
+          if (*static_cast<host::ArrayRef*>(data) == nullptr) {
+            state.message = "host array used after it was collected";
+            return false;
+          }
+          out = Value::OfArray(*static_cast<host::ArrayRef*>(data));
+          return true;
         case HostType::kBox: out = static_cast<Box*>(data)->value; return true;
         case HostType::kNone: break;
       }
@@ -632,6 +668,7 @@ void NativeCalls::Leave() {
 }
 
 void OpenValueTypes(lua_State* L) {
+  CloseDebugBackDoors(L);
   ScriptState& state = GetScriptState(L);
   state.date_meta = NewMetatable(L, kDateMeta, kDateMetamethods, kDateMethods, nullptr);
   state.array_meta = NewMetatable(L, kArrayMeta, kArrayMetamethods, kArrayMethods, ArrayIndex);

@@ -118,7 +118,9 @@ void WriteBackTable(lua_State* L, NativeCall& call, const TableCopy& copy);
 // Raises a Lua error with state.message, prefixed by the script position.
 int RaiseScriptMessage(lua_State* L, ScriptState& state);
 
-// Registers the metatables and the globals date, Array and ref.
+// Registers the metatables and the globals date, Array and ref, and takes
+// out of the debug library the functions that would reach around the
+// metatables (see CloseDebugBackDoors).
 void OpenValueTypes(lua_State* L);
 
 }  // namespace bureau::app

@@ -71,4 +71,38 @@ do print("finalizers that change an array while an operation pushes from it")
   assert(shrunk > 0, "no finalizer ran during remove")
 end
 
+do print("the host types' metatables are closed")
+  local a, d, r = Array(1), date(2008, 5, 1), ref(0)
+  assert(getmetatable(a) == "bureau.array" and getmetatable(d) == "bureau.date")
+  assert(getmetatable(r) == "bureau.ref")
+  -- the debug library's ways around the protection are gone
+  assert(debug.getmetatable == nil and debug.getregistry == nil and debug.setmetatable == nil)
+  assert(debug.setlocal == nil and debug.setupvalue == nil and debug.traceback ~= nil)
+  -- the methods check what they are called on
+  checkerror("bureau.array expected", a.insert, "x", 1)
+  checkerror("bureau.array expected", a.remove, r)
+  checkerror("bureau.array expected", a.resize, d, 1)
+  checkerror("bureau.date expected", d.ymd, a)
+end
+
+do print("host values brought back by another object's finalizer")
+  -- A finalizer that stores a dying array keeps its userdata, whose own
+  -- finalizer runs in the same cycle: the array is gone, and says so.
+  local array, box
+  do
+    local a, r = Array(3, "x"), ref("y")
+    setmetatable({}, {__gc = function () array, box = a, r end})
+  end
+  collectgarbage(); collectgarbage()
+  assert(array ~= nil and box ~= nil)
+  checkerror("used after it was collected", function () return array[1] end)
+  checkerror("used after it was collected", function () return #array end)
+  checkerror("used after it was collected", function () array[1] = 1 end)
+  checkerror("used after it was collected", PWNUMM, array)
+  checkerror("used after it was collected", Array, 2, array)
+  assert(box.value == nil)
+  box.value = "z"
+  assert(box.value == "z")
+end
+
 print("OK")
