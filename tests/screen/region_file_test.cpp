@@ -201,6 +201,12 @@ TEST_F(RegionFileTest, WrongParametersAndRectanglesWriteNothing) {
   EXPECT_TRUE(IsFalse(CallFn("SCRREAD", {path_, path_})));
 }
 
+TEST_F(RegionFileTest, WriteThatFailsIsFalse) {
+  // A device that takes no byte stands for a full disk.
+  EXPECT_TRUE(IsFalse(CallFn("SCRWRITE", {"/dev/full"})));
+  EXPECT_TRUE(IsFalse(CallFn("SCRWRITE", {"/dev/full", 0, 0, 0, 0, true})));
+}
+
 TEST_F(RegionFileTest, OtherFilesGoToStandardOutputAsText) {
   struct Case { std::string contents, shown; };
   const Case cases[] = {
