@@ -4,6 +4,7 @@
 #include "host/checked_params.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -151,8 +152,15 @@ bool ReadRegionFile(host::Runtime& rt, const char* path) {
   {
     FileCloser closer(rt, handle);
     const std::int32_t end = host::HostFileSeek(rt, handle, 0, 2);
+    // A file too long for a 32-bit position is longer than the limit too.
+    // Anything else that cannot seek (a FIFO, a terminal) is no file to
+    // read: it might never end.
+    const int seek_error = host::HostFileError(rt);
+    if (seek_error != 0 && seek_error != EOVERFLOW) return false;
+    const std::size_t length = seek_error == EOVERFLOW ? kRegionReadLimit : static_cast<std::size_t>(std::max(end, 0));
     host::HostFileSeek(rt, handle, 0, 0);
-    const std::size_t wanted = std::min<std::size_t>(end > 0 ? static_cast<std::size_t>(end) : 0, kRegionReadLimit);
+    if (host::HostFileError(rt) != 0) return false;
+    const std::size_t wanted = std::min(length, kRegionReadLimit);
     // One spare byte ends the contents with a 0 for the text case.
     file = host::HostAllocBuffer(rt, wanted + 1);
     size = host::HostFileRead(rt, handle, file.get(), wanted);

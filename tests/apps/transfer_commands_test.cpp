@@ -239,7 +239,10 @@ TEST_F(TransferCommands, ReadsOnlyRegularFiles) {
   };
   for (const auto& args : runs) {
     auto run = std::async(std::launch::async, [&args] { return RunBureau(args); });
-    ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready) << args[2];
+    if (run.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ::close(::open(Path("fifo").c_str(), O_WRONLY | O_NONBLOCK));  // a writer lets it go
+      ADD_FAILURE() << "waits: " << args[2];
+    }
     const CliRun r = run.get();
     EXPECT_EQ(r.code, 1) << args[2];
     EXPECT_TRUE(r.err.find("not a regular file") != std::string::npos ||
