@@ -45,6 +45,7 @@ constexpr const char* kCallHelp =
     "--typed prints the result with its type: N:5  L:.T.  D:2008-05-01  C:text  NIL\n"
     "--batch reads lines 'NAME ARG ARG...' (quote texts with blanks: 'a b' or \"a b\")\n"
     "        and writes one result line for each; a failing line prints E:<message>.\n"
+    "        What a function shows on standard output goes to standard error.\n"
     "        The library keeps its state from line to line. In result texts a line\n"
     "        feed prints as \\n, a carriage return as \\r and a backslash as \\\\.\n"
     "Exit codes: 0 success, 2 usage error or unknown function, 3 run-time error.\n";
@@ -113,11 +114,31 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
-int RunBatch(host::Runtime& rt, bool typed, std::istream& in, std::ostream& out) {
+// Sends what native functions write to standard output (SCRREAD of a text
+// file) to another stream while it lives.
+class StandardOutputTo {
+ public:
+  StandardOutputTo(host::Runtime& rt, std::ostream& out) : rt_(rt), saved_(rt.standard_output()) {
+    rt.set_standard_output(&out);
+  }
+  ~StandardOutputTo() { rt_.set_standard_output(saved_); }
+  StandardOutputTo(const StandardOutputTo&) = delete;
+  StandardOutputTo& operator=(const StandardOutputTo&) = delete;
+
+ private:
+  host::Runtime& rt_;
+  std::ostream* saved_;
+};
+
+int RunBatch(host::Runtime& rt, bool typed, std::istream& in, std::ostream& out, std::ostream& err) {
   // Results go out in blocks while more input waits, and are flushed
   // before the batch waits for input, so that a program driving the batch
   // line by line gets each answer at once.
   in.tie(nullptr);
+  // Standard output carries exactly one line per input line; what a
+  // function shows on standard output goes to standard error, where a
+  // person still sees it and the driving program need not parse it.
+  const StandardOutputTo shown(rt, err);
   host::CallFrame frame;
   std::string line;
   std::vector<std::string> words;
@@ -166,7 +187,7 @@ int RunCall(host::Runtime& rt, const std::vector<std::string>& args, std::istrea
       err << "bureau call --batch: takes no function name; the calls come on standard input\n";
       return kExitUsage;
     }
-    return RunBatch(rt, typed, in, out);
+    return RunBatch(rt, typed, in, out, err);
   }
   if (k == args.size()) {
     err << "bureau call: missing function name\n" << kCallHelp;

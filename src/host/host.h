@@ -197,7 +197,8 @@ void HostSaveRegion(Runtime& rt, const ScreenRegion& region, void* buffer);
 // Puts cells saved by HostSaveRegion back; cells outside the screen are
 // skipped.
 void HostRestoreRegion(Runtime& rt, const ScreenRegion& region, const void* buffer);
-// Writes the NUL-terminated text to standard output.
+// Writes the NUL-terminated text to standard output: the runtime's
+// standard_output() stream when a host set one, else the process's.
 void HostWriteStdout(Runtime& rt, const char* text);
 
 }  // namespace bureau::host

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,6 +113,16 @@ TEST_F(Cli, BatchWritesOneLinePerInputAndKeepsState) {
   EXPECT_EQ(got[6].rfind("E:T_NOMEM: run-time error 5304", 0), 0u);
   EXPECT_EQ(got[7], "C:a\\\\b");  // a backslash prints doubled
   EXPECT_EQ(got[8], "N:" + std::to_string(first + 1));
+}
+
+TEST_F(Cli, BatchSendsWhatFunctionsShowToStandardError) {
+  const std::string path = ::testing::TempDir() + "cli_batch_text_" + std::to_string(::getpid()) + ".txt";
+  std::ofstream(path) << "first line\nsecond line\n";
+  const CliRun r = RunBureau({"call", "--batch", "--typed"}, "SCRREAD " + path + "\nSCRREAD " + path + "\n");
+  std::remove(path.c_str());
+  EXPECT_EQ(r.code, kExitOk);
+  EXPECT_EQ(r.out, "L:.T.\nL:.T.\n");
+  EXPECT_EQ(r.err, "first line\nsecond line\nfirst line\nsecond line\n");
 }
 
 // Output that remembers what had been flushed.
