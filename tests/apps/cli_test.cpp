@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -123,6 +126,26 @@ TEST_F(Cli, BatchSendsWhatFunctionsShowToStandardError) {
   EXPECT_EQ(r.code, kExitOk);
   EXPECT_EQ(r.out, "L:.T.\nL:.T.\n");
   EXPECT_EQ(r.err, "first line\nsecond line\nfirst line\nsecond line\n");
+}
+
+// Every command that writes to standard output fails when it cannot.
+TEST_F(Cli, StandardOutputThatCannotBeWrittenIsExitOne) {
+  const std::string base = ::testing::TempDir() + "cli_full_" + std::to_string(::getpid());
+  const std::string script = base + ".lua", errors = base + ".err";
+  std::ofstream(script) << "print('hallo')\n";
+  const std::string bureau = BUREAU_BINARY;
+  for (const std::string& command : {bureau + " call JUL_DATUM 1 1 2000", bureau + " list",
+                                     "echo 'JUL_DATUM 1 1 2000' | " + bureau + " call --batch",
+                                     bureau + " run " + script}) {
+    const int status = std::system((command + " > /dev/full 2> " + errors).c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << command;
+    std::ifstream in(errors);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("cannot write to standard output"), std::string::npos) << command << ": " << said;
+  }
+  std::remove(script.c_str());
+  std::remove(errors.c_str());
 }
 
 // Output that remembers what had been flushed.
