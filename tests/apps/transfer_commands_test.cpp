@@ -136,10 +136,13 @@ TEST_F(TransferCommands, PrintsWithCodesFromAFile) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(Read("p.out"), "\x1b@\r\n  two\r\n\f");
   EXPECT_EQ(RunBureau({"print", Path("doc.bin"), "--codes", Path("codes.txt"), "--lines", "2-9"}).code, 1);
-  Write("bad_codes.txt", "start = \\xff\n");
-  r = RunBureau({"print", Path("doc.bin"), "--codes", Path("bad_codes.txt")});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("line 1"), std::string::npos);
+  // 255 cannot be sent (a code field sends it as 0), however it is written.
+  for (const char* bad : {"start = \\xff\n", "start = \xff\n"}) {
+    Write("bad_codes.txt", bad);
+    r = RunBureau({"print", Path("doc.bin"), "--codes", Path("bad_codes.txt")});
+    EXPECT_EQ(r.code, 1) << bad;
+    EXPECT_NE(r.err.find("line 1: the byte 255"), std::string::npos) << r.err;
+  }
 }
 
 TEST_F(TransferCommands, ReplacesAFileThroughItsLinkKeepingItsMode) {
