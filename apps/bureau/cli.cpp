@@ -1,5 +1,8 @@
 #include "bureau/cli.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -45,16 +48,18 @@ constexpr const char* kCallHelp =
     "--typed prints the result with its type: N:5  L:.T.  D:2008-05-01  C:text  NIL\n"
     "--batch reads lines 'NAME ARG ARG...' (quote texts with blanks: 'a b' or \"a b\")\n"
     "        and writes one result line for each; a failing line prints E:<message>.\n"
+    "        What a function shows on standard output goes to standard error.\n"
     "        The library keeps its state from line to line. In result texts a line\n"
     "        feed prints as \\n, a carriage return as \\r and a backslash as \\\\.\n"
-    "Exit codes: 0 success, 2 usage error or unknown function, 3 run-time error.\n";
+    "Exit codes: 0 success, 1 standard output cannot be written, 2 usage error or unknown\n"
+    "function, 3 run-time error.\n";
 
 constexpr const char* kRunHelp =
     "usage: bureau run SCRIPT.lua [ARG...]\n"
     "\n"
     "Runs a Lua 5.4 script. Every native function is a global of its name and a field\n"
     "of the table 'bureau'; the arguments are in the global 'arg'. See docs/scripting.md.\n"
-    "Exit codes: 0 success, 1 script error, 2 usage error.\n";
+    "Exit codes: 0 success, 1 script error or standard output cannot be written, 2 usage error.\n";
 
 constexpr const char* kListHelp =
     "usage: bureau list\n"
@@ -62,6 +67,22 @@ constexpr const char* kListHelp =
     "Prints the name of every native function, one per line.\n";
 
 bool IsHelp(std::string_view a) { return a == "--help" || a == "-h"; }
+
+// Reports that standard output could not take what was written to it (a
+// full disk, /dev/full, a closed pipe), with the system's reason when the
+// failing write left one in errno. Returns the exit code.
+int OutputFailed(std::ostream& err, const char* command) {
+  err << "bureau " << command << ": cannot write to standard output";
+  if (errno != 0) err << ": " << std::strerror(errno);
+  err << '\n';
+  return kExitOutputFailed;
+}
+
+// Flushes the stream; false when it failed, the reason in errno.
+bool Flush(std::ostream& out) {
+  errno = 0;
+  return static_cast<bool>(out.flush());
+}
 
 // The outcome of one call: the result text, or an error and its exit code.
 struct CallOutcome {
@@ -113,16 +134,36 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
-int RunBatch(host::Runtime& rt, bool typed, std::istream& in, std::ostream& out) {
+// Sends what native functions write to standard output (SCRREAD of a text
+// file) to another stream while it lives.
+class StandardOutputTo {
+ public:
+  StandardOutputTo(host::Runtime& rt, std::ostream& out) : rt_(rt), saved_(rt.standard_output()) {
+    rt.set_standard_output(&out);
+  }
+  ~StandardOutputTo() { rt_.set_standard_output(saved_); }
+  StandardOutputTo(const StandardOutputTo&) = delete;
+  StandardOutputTo& operator=(const StandardOutputTo&) = delete;
+
+ private:
+  host::Runtime& rt_;
+  std::ostream* saved_;
+};
+
+int RunBatch(host::Runtime& rt, bool typed, std::istream& in, std::ostream& out, std::ostream& err) {
   // Results go out in blocks while more input waits, and are flushed
   // before the batch waits for input, so that a program driving the batch
   // line by line gets each answer at once.
   in.tie(nullptr);
+  // Standard output carries exactly one line per input line; what a
+  // function shows on standard output goes to standard error, where a
+  // person still sees it and the driving program need not parse it.
+  const StandardOutputTo shown(rt, err);
   host::CallFrame frame;
   std::string line;
   std::vector<std::string> words;
   while (true) {
-    if (in.rdbuf()->in_avail() <= 0) out.flush();
+    if (in.rdbuf()->in_avail() <= 0 && !Flush(out)) return OutputFailed(err, "call");
     if (!std::getline(in, line)) break;
     std::string why;
     if (!SplitWords(line, words, why)) {
@@ -141,9 +182,10 @@ int RunBatch(host::Runtime& rt, bool typed, std::istream& in, std::ostream& out)
     } else {
       out << "E:" << OneLine(outcome.error) << '\n';
     }
+    // A full buffer is written out on the way: that write may fail too.
+    if (!out) return OutputFailed(err, "call");
   }
-  out.flush();
-  return kExitOk;
+  return Flush(out) ? kExitOk : OutputFailed(err, "call");
 }
 
 int RunCall(host::Runtime& rt, const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -166,7 +208,7 @@ int RunCall(host::Runtime& rt, const std::vector<std::string>& args, std::istrea
       err << "bureau call --batch: takes no function name; the calls come on standard input\n";
       return kExitUsage;
     }
-    return RunBatch(rt, typed, in, out);
+    return RunBatch(rt, typed, in, out, err);
   }
   if (k == args.size()) {
     err << "bureau call: missing function name\n" << kCallHelp;
@@ -180,12 +222,12 @@ int RunCall(host::Runtime& rt, const std::vector<std::string>& args, std::istrea
     return outcome.exit_code;
   }
   out << outcome.text << '\n';
-  return kExitOk;
+  return Flush(out) ? kExitOk : OutputFailed(err, "call");
 }
 
-int RunList(std::ostream& out) {
+int RunList(std::ostream& out, std::ostream& err) {
   for (const host::NativeEntry& e : natives::AllNatives()) out << e.name << '\n';
-  return kExitOk;
+  return Flush(out) ? kExitOk : OutputFailed(err, "list");
 }
 
 int RunRun(host::Runtime& rt, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -197,8 +239,16 @@ int RunRun(host::Runtime& rt, const std::vector<std::string>& args, std::ostream
     out << kRunHelp;
     return kExitOk;
   }
-  out.flush();
-  return RunScript(rt, args[0], std::vector<std::string>(args.begin() + 1, args.end()), err);
+  if (!Flush(out)) return OutputFailed(err, "run");
+  // Lua's print and io.write go to C's stdout, not to `out`.
+  std::clearerr(stdout);
+  const int code = RunScript(rt, args[0], std::vector<std::string>(args.begin() + 1, args.end()), err);
+  errno = 0;
+  const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout) && Flush(out);
+  if (written) return code;
+  // The script's own failure, if any, is the one to report by its code.
+  const int failed = OutputFailed(err, "run");
+  return code != kExitOk ? code : failed;
 }
 
 }  // namespace
@@ -229,7 +279,7 @@ int RunCli(host::Runtime& rt, int argc, char** argv, std::istream& in, std::ostr
       out << kListHelp;
       return kExitOk;
     }
-    return RunList(out);
+    return RunList(out, err);
   }
   err << "bureau: unknown command '" << command << "'\n" << kUsage;
   return kExitUsage;

@@ -12,6 +12,8 @@ namespace bureau::app {
 // Exit codes of the program.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitScriptError = 1;
+// Standard output could not take what was written to it.
+inline constexpr int kExitOutputFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitRuntimeError = 3;
 

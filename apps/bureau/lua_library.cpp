@@ -41,20 +41,14 @@ struct NativeBinding {
 
 // ---------------------------------------------------------- native calls
 
-void ReleaseCall(ScriptState& state) {
-  state.frame.Clear();
-  state.copies.clear();
-  state.result = host::Value();
-}
-
-// Fills the frame from the Lua arguments: a box passes its value by
+// Fills the call's frame from the Lua arguments: a box passes its value by
 // reference, a table a copy that goes back after the call, a host array the
 // array itself.
-bool AddArguments(lua_State* L, const host::NativeEntry& entry, ScriptState& state) {
+bool AddArguments(lua_State* L, const host::NativeEntry& entry, ScriptState& state, NativeCall& call) {
   const int count = lua_gettop(L);
   for (int k = 1; k <= count; ++k) {
     if (HostTypeAt(L, k, state) == HostType::kBox) {
-      state.frame.AddReference(&static_cast<Box*>(lua_touserdata(L, k))->value);
+      call.frame.AddReference(&static_cast<Box*>(lua_touserdata(L, k))->value);
       continue;
     }
     host::Value value;
@@ -62,21 +56,24 @@ bool AddArguments(lua_State* L, const host::NativeEntry& entry, ScriptState& sta
       state.message = "bad argument #" + std::to_string(k) + " to '" + entry.name + "' (" + state.message + ")";
       return false;
     }
-    if (lua_type(L, k) == LUA_TTABLE) state.copies.push_back(TableCopy{k, value});
-    state.frame.AddValue(std::move(value));
+    if (lua_type(L, k) == LUA_TTABLE) call.copies.push_back(TableCopy{k, value});
+    call.frame.AddValue(std::move(value));
   }
   return true;
 }
 
-// Runs the native on the Lua arguments; the result waits in state.result.
-// Returns false with the message in state.message. No Lua error is raised
-// and no exception leaves.
-bool RunNative(lua_State* L, const host::NativeEntry& entry, ScriptState& state) {
+// Runs the native on the Lua arguments in a call record of its own, which
+// it returns with the result waiting in it; the caller gives it back. Null,
+// with the message in state.message and no record taken, when the call
+// failed. No Lua code runs here: no Lua error is raised and no exception
+// leaves.
+NativeCall* RunNative(lua_State* L, const host::NativeEntry& entry, ScriptState& state) {
+  const std::size_t depth = state.calls.depth();
   try {
-    ReleaseCall(state);
-    if (AddArguments(L, entry, state)) {
-      state.result = host::CallNative(*state.rt, entry.function, state.frame);
-      return true;
+    NativeCall& call = state.calls.Enter();
+    if (AddArguments(L, entry, state, call)) {
+      call.result = host::CallNative(*state.rt, entry.function, call.frame);
+      return &call;
     }
   } catch (const host::HostRuntimeError& e) {
     state.message = std::string(entry.name) + ": run-time error " + std::to_string(e.code()) + ": " + e.what();
@@ -85,22 +82,26 @@ bool RunNative(lua_State* L, const host::NativeEntry& entry, ScriptState& state)
   } catch (...) {
     state.message = std::string(entry.name) + ": failed with an unknown error";
   }
-  ReleaseCall(state);
-  return false;
+  if (state.calls.depth() > depth) state.calls.Leave();
+  return nullptr;
 }
 
-// The Lua function of every native; its upvalue is its NativeBinding. All
-// C++ objects of the call live in the ScriptState, so that a Lua error
-// raised here (the run-time error, or Lua's own memory error while pushing)
-// skips no destructor.
+// The Lua function of every native; its upvalue is its NativeBinding. The
+// C++ objects of the call live in its record in the ScriptState (see
+// NativeCall): a Lua error raised here (the run-time error, or Lua's own
+// memory error while pushing) skips no destructor, and a native called by a
+// finalizer while this call writes its tables back takes a record of its
+// own. Should Lua's memory error end the pushing, the record stays taken
+// until the state closes; nothing is left dangling.
 int CallNativeFromLua(lua_State* L) {
   const auto& binding = *static_cast<const NativeBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
   luaL_checkstack(L, kMaxTableDepth + 8, "host values nested too deeply");
   ScriptState& state = *binding.state;
-  if (!RunNative(L, *binding.entry, state)) return RaiseScriptMessage(L, state);
-  for (const TableCopy& copy : state.copies) WriteBackTable(L, copy.stack_index, *copy.array.array());
-  PushHostValue(L, state.result);
-  ReleaseCall(state);
+  NativeCall* call = RunNative(L, *binding.entry, state);
+  if (call == nullptr) return RaiseScriptMessage(L, state);
+  for (const TableCopy& copy : call->copies) WriteBackTable(L, *call, copy);
+  PushHostValue(L, call->result);
+  state.calls.Leave();
   return 1;
 }
 

@@ -51,6 +51,17 @@ bool AssignSlot(lua_State* L, int index, ScriptState& state, Value& slot) {
   }
 }
 
+// The record of a new innermost call (see NativeCall); null, with the
+// reason in state.message, when there is no memory for it.
+NativeCall* EnterCall(ScriptState& state) {
+  try {
+    return &state.calls.Enter();
+  } catch (const std::exception& e) {
+    state.message = e.what();
+    return nullptr;
+  }
+}
+
 bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -71,7 +82,9 @@ host::Date& CheckDate(lua_State* L, int index) {
   return *static_cast<host::Date*>(luaL_checkudata(L, index, kDateMeta));
 }
 
-void PushDate(lua_State* L, const host::Date& date) {
+// The date is taken by value: making the userdata may run finalizers that
+// free the place it came from.
+void PushDate(lua_State* L, host::Date date) {
   new (lua_newuserdatauv(L, sizeof(host::Date), 0)) host::Date(date);
   luaL_setmetatable(L, kDateMeta);
 }
@@ -180,13 +193,59 @@ const luaL_Reg kDateMetamethods[] = {{"__tostring", DateToString},
 
 // ----------------------------------------------------------------- arrays
 
+// The array of the userdata at `index`; raises for anything else, and for a
+// userdata whose finalizer has already run (a finalizer of another object
+// can bring it back).
 host::ArrayRef& CheckArray(lua_State* L, int index) {
-  return *static_cast<host::ArrayRef*>(luaL_checkudata(L, index, kArrayMeta));
+  auto& ref = *static_cast<host::ArrayRef*>(luaL_checkudata(L, index, kArrayMeta));
+  if (ref == nullptr) luaL_error(L, "host array used after it was collected");
+  return ref;
 }
 
-void PushArray(lua_State* L, const host::ArrayRef& array) {
-  new (lua_newuserdatauv(L, sizeof(host::ArrayRef), 0)) host::ArrayRef(array);
+// Pushes a userdata for a host array that holds none yet. Making it may run
+// finalizers; the caller fills it in afterwards.
+host::ArrayRef& PushEmptyArray(lua_State* L) {
+  auto* ref = new (lua_newuserdatauv(L, sizeof(host::ArrayRef), 0)) host::ArrayRef();
   luaL_setmetatable(L, kArrayMeta);
+  return *ref;
+}
+
+// Pushes a value that is not an array. A text's bytes are copied before the
+// collector can run; a date is copied first.
+void PushPlainValue(lua_State* L, const Value& value) {
+  switch (value.kind()) {
+    case Value::Kind::kNil:
+    case Value::Kind::kArray: lua_pushnil(L); return;
+    case Value::Kind::kText: lua_pushlstring(L, value.text().data(), value.text().size()); return;
+    case Value::Kind::kNumber:
+      if (value.number().is_integer) lua_pushinteger(L, value.number().integer);
+      else lua_pushnumber(L, value.number().real);
+      return;
+    case Value::Kind::kLogical: lua_pushboolean(L, value.logical()); return;
+    case Value::Kind::kDate: PushDate(L, value.date()); return;
+  }
+  lua_pushnil(L);
+}
+
+// Pushes the value that `locate` finds, which a script can reach and so a
+// finalizer change: an element of a host array, a box's value. The userdata
+// for an array is made first and `locate` asked again afterwards, so the
+// value pushed is the one there once the finalizers have run. `locate`
+// returns null when there is no such value (any more); then nil is pushed.
+template <class Locate>
+void PushElement(lua_State* L, Locate locate) {
+  const Value* value = locate();
+  if (value != nullptr && value->IsArray()) {
+    host::ArrayRef& ref = PushEmptyArray(L);
+    value = locate();
+    if (value != nullptr && value->IsArray()) {
+      ref = value->array();
+      return;
+    }
+    lua_pop(L, 1);  // it changed meanwhile: push what it holds now
+  }
+  if (value == nullptr) lua_pushnil(L);
+  else PushPlainValue(L, *value);
 }
 
 lua_Integer ArraySize(const host::ArrayRef& a) { return static_cast<lua_Integer>(a->items.size()); }
@@ -220,14 +279,22 @@ int NewArray(lua_State* L) {
   return 1;
 }
 
+// Element i (from 1) of the host array in the userdata at `index`, or null
+// when there is none. A finalizer may have changed the array since the
+// caller looked, so nothing is taken for granted.
+const Value* ArrayElement(lua_State* L, int index, lua_Integer i) {
+  const auto* ref = static_cast<const host::ArrayRef*>(lua_touserdata(L, index));
+  if (ref == nullptr || *ref == nullptr || i < 1 || i > ArraySize(*ref)) return nullptr;
+  return &(*ref)->items[static_cast<std::size_t>(i - 1)];
+}
+
 // a[i]: element i as a plain value, nil outside 1..#a; a.name: a method.
 int ArrayIndex(lua_State* L) {
-  const host::ArrayRef& array = CheckArray(L, 1);
+  CheckArray(L, 1);
   int is_integer = 0;
   const lua_Integer i = lua_type(L, 2) == LUA_TNUMBER ? lua_tointegerx(L, 2, &is_integer) : 0;
   if (is_integer) {
-    if (i >= 1 && i <= ArraySize(array)) PushHostValue(L, array->items[static_cast<std::size_t>(i - 1)]);
-    else lua_pushnil(L);
+    PushElement(L, [L, i] { return ArrayElement(L, 1, i); });
     return 1;
   }
   lua_pushvalue(L, 2);
@@ -289,13 +356,21 @@ int ArrayInsert(lua_State* L) {
 }
 
 // a:remove(i) takes element i (default the last) out and returns it;
-// nothing happens, and nil comes back, when the array is empty.
+// nothing happens, and nil comes back, when the array is empty. The element
+// leaves the array before anything can run a finalizer, and is pushed from
+// a call record of its own (see NativeCall).
 int ArrayRemove(lua_State* L) {
   host::ArrayRef& array = CheckArray(L, 1);
   if (array->items.empty() && lua_isnoneornil(L, 2)) return 0;
   const lua_Integer pos = lua_isnoneornil(L, 2) ? ArraySize(array) : CheckPosition(L, 2, ArraySize(array));
-  PushHostValue(L, array->items[static_cast<std::size_t>(pos - 1)]);
-  array->items.erase(array->items.begin() + (pos - 1));
+  ScriptState& state = GetScriptState(L);
+  NativeCall* call = EnterCall(state);
+  if (call == nullptr) return RaiseScriptMessage(L, state);
+  const auto at = array->items.begin() + (pos - 1);
+  call->result = std::move(*at);
+  array->items.erase(at);
+  PushHostValue(L, call->result);
+  state.calls.Leave();
   return 1;
 }
 
@@ -331,8 +406,11 @@ int ArrayEqual(lua_State* L) {
   return 1;
 }
 
+// Lets go of the array but leaves an empty reference in place: a finalizer
+// of another object may bring the userdata back, and a second call finds
+// nothing to let go of.
 int ArrayCollect(lua_State* L) {
-  static_cast<host::ArrayRef*>(lua_touserdata(L, 1))->~shared_ptr();
+  static_cast<host::ArrayRef*>(luaL_checkudata(L, 1, kArrayMeta))->reset();
   return 0;
 }
 
@@ -365,8 +443,8 @@ int NewBox(lua_State* L) {
 }
 
 int BoxIndex(lua_State* L) {
-  const Box& box = CheckBox(L, 1);
-  if (IsValueKey(L, 2)) PushHostValue(L, box.value);
+  CheckBox(L, 1);
+  if (IsValueKey(L, 2)) PushElement(L, [L] { return &static_cast<const Box*>(lua_touserdata(L, 1))->value; });
   else lua_pushnil(L);
   return 1;
 }
@@ -386,8 +464,10 @@ int BoxToString(lua_State* L) {
   return 1;
 }
 
+// Empties the box rather than destroying it, for the same reasons as
+// ArrayCollect: a box brought back holds nil.
 int BoxCollect(lua_State* L) {
-  static_cast<Box*>(lua_touserdata(L, 1))->~Box();
+  CheckBox(L, 1).value = Value();
   return 0;
 }
 
@@ -403,6 +483,10 @@ const void* NewMetatable(lua_State* L, const char* name, const luaL_Reg* metamet
                          lua_CFunction indexer) {
   luaL_newmetatable(L, name);
   luaL_setfuncs(L, metamethods, 0);
+  // getmetatable gives the name, not the table: a script cannot reach the
+  // metamethods, nor change them.
+  lua_pushstring(L, name);
+  lua_setfield(L, -2, "__metatable");
   if (methods != nullptr) {
     lua_newtable(L);
     luaL_setfuncs(L, methods, 0);
@@ -412,6 +496,22 @@ const void* NewMetatable(lua_State* L, const char* name, const luaL_Reg* metamet
   const void* meta = lua_topointer(L, -1);
   lua_pop(L, 1);
   return meta;
+}
+
+// The debug library reaches around everything the host relies on: the
+// registry holds the script state and the metatables, getmetatable and
+// setmetatable pass by the metatables' protection (and could dress any
+// userdata as a host array), setlocal changes the stack slots of a running
+// native, setupvalue the table entry a native's closure calls. Those go;
+// the rest of the library (traceback, getinfo, hooks, getlocal...) stays.
+void CloseDebugBackDoors(lua_State* L) {
+  if (lua_getglobal(L, "debug") == LUA_TTABLE) {
+    for (const char* name : {"getregistry", "getmetatable", "setmetatable", "setlocal", "setupvalue"}) {
+      lua_pushnil(L);
+      lua_setfield(L, -2, name);
+    }
+  }
+  lua_pop(L, 1);
 }
 
 bool TableToHost(lua_State* L, int index, ScriptState& state, Value& out, int depth) {
@@ -486,7 +586,13 @@ bool ToHostValue(lua_State* L, int index, ScriptState& state, Value& out, int de
       void* data = lua_touserdata(L, index);
       switch (HostTypeAt(L, index, state)) {
         case HostType::kDate: out = Value::OfDate(*static_cast<host::Date*>(data)); return true;
-        case HostType::kArray: out = Value::OfArray(*static_cast<host::ArrayRef*>(data)); return true;
+        case HostType::kArray:
+          if (*static_cast<host::ArrayRef*>(data) == nullptr) {
+            state.message = "host array used after it was collected";
+            return false;
+          }
+          out = Value::OfArray(*static_cast<host::ArrayRef*>(data));
+          return true;
         case HostType::kBox: out = static_cast<Box*>(data)->value; return true;
         case HostType::kNone: break;
       }
@@ -499,48 +605,79 @@ bool ToHostValue(lua_State* L, int index, ScriptState& state, Value& out, int de
 }
 
 void PushHostValue(lua_State* L, const Value& value) {
-  switch (value.kind()) {
-    case Value::Kind::kNil: lua_pushnil(L); return;
-    case Value::Kind::kText: lua_pushlstring(L, value.text().data(), value.text().size()); return;
-    case Value::Kind::kNumber:
-      if (value.number().is_integer) lua_pushinteger(L, value.number().integer);
-      else lua_pushnumber(L, value.number().real);
-      return;
-    case Value::Kind::kLogical: lua_pushboolean(L, value.logical()); return;
-    case Value::Kind::kDate: PushDate(L, value.date()); return;
-    case Value::Kind::kArray: PushArray(L, value.array()); return;
+  if (!value.IsArray()) {
+    PushPlainValue(L, value);
+    return;
   }
-  lua_pushnil(L);
+  host::ArrayRef& ref = PushEmptyArray(L);
+  ref = value.array();
 }
 
-void WriteBackTable(lua_State* L, int index, const host::Array& array, int depth) {
+namespace {
+
+// Writes the array that call.walk[depth] holds back into the table at
+// `index`. The array may be one a script can reach (a host array passed in
+// the table), so its size and elements are looked up afresh at every step.
+void WriteBackItems(lua_State* L, int index, NativeCall& call, int depth) {
   index = lua_absindex(L, index);
-  const std::size_t size = std::min<std::size_t>(lua_rawlen(L, index), array.items.size());
-  for (std::size_t k = 0; k < size; ++k) {
+  const std::size_t table_size = lua_rawlen(L, index);
+  for (std::size_t k = 0; k < table_size; ++k) {
+    const host::Array& array = *call.walk[static_cast<std::size_t>(depth)];
+    if (k >= array.items.size()) break;
     const Value& item = array.items[k];
     const auto i = static_cast<lua_Integer>(k + 1);
     if (item.IsArray() && depth + 1 < kMaxTableDepth) {
       if (lua_rawgeti(L, index, i) == LUA_TTABLE) {
-        WriteBackTable(L, -1, *item.array(), depth + 1);
+        host::ArrayRef& inner = call.walk[static_cast<std::size_t>(depth + 1)];
+        inner = item.array();
+        WriteBackItems(L, -1, call, depth + 1);
+        inner.reset();
         lua_pop(L, 1);
         continue;
       }
       lua_pop(L, 1);
     }
-    PushHostValue(L, item);
+    PushElement(L, [&call, depth, k]() -> const Value* {
+      const auto& items = call.walk[static_cast<std::size_t>(depth)]->items;
+      return k < items.size() ? &items[k] : nullptr;
+    });
     lua_rawseti(L, index, i);
   }
 }
 
+}  // namespace
+
+void WriteBackTable(lua_State* L, NativeCall& call, const TableCopy& copy) {
+  call.walk[0] = copy.array.array();
+  WriteBackItems(L, copy.stack_index, call, 0);
+  call.walk[0].reset();
+}
+
 int RaiseScriptMessage(lua_State* L, ScriptState& state) {
-  luaL_where(L, 1);
+  // The message goes onto the stack first: pushing may run a finalizer
+  // whose own failing call leaves a message of its own.
   lua_pushlstring(L, state.message.data(), state.message.size());
   state.message.clear();
+  luaL_where(L, 1);
+  lua_insert(L, -2);
   lua_concat(L, 2);
   return lua_error(L);
 }
 
+NativeCall& NativeCalls::Enter() {
+  if (depth_ == records_.size()) records_.push_back(std::make_unique<NativeCall>());
+  return *records_[depth_++];
+}
+
+void NativeCalls::Leave() {
+  NativeCall& call = *records_[--depth_];
+  call.frame.Clear();
+  call.copies.clear();
+  call.result = Value();
+}
+
 void OpenValueTypes(lua_State* L) {
+  CloseDebugBackDoors(L);
   ScriptState& state = GetScriptState(L);
   state.date_meta = NewMetatable(L, kDateMeta, kDateMetamethods, kDateMethods, nullptr);
   state.array_meta = NewMetatable(L, kArrayMeta, kArrayMetamethods, kArrayMethods, ArrayIndex);

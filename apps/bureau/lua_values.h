@@ -27,14 +27,47 @@ struct TableCopy {
   host::Value array;
 };
 
-// What the script host keeps per Lua state. One call frame serves every
-// native call, so that a call allocates nothing for the frame itself.
+// Tables deeper than this (or a table holding itself) cannot be passed.
+inline constexpr int kMaxTableDepth = 32;
+
+// The C++ objects of one native call made from Lua: its frame, the tables
+// copied for it and its result. They live here, not on the C++ stack, so
+// that a Lua error raised while the results are pushed skips no destructor.
+//
+// Calls nest. Pushing a result or writing a table back allocates, any
+// allocation may run the collector, and a finalizer may call native
+// functions; so each call holds a record of its own while it pushes, and a
+// call made meanwhile takes the next one (see ScriptState::calls). Records
+// are kept for reuse: a call allocates nothing for its frame.
+struct NativeCall {
+  host::CallFrame frame;
+  std::vector<TableCopy> copies;
+  host::Value result;
+  // The arrays a table write-back is walking, one per nesting level, held
+  // so that a finalizer that drops them cannot free them under the walk.
+  std::vector<host::ArrayRef> walk = std::vector<host::ArrayRef>(kMaxTableDepth);
+};
+
+// The records of the native calls under way, innermost last.
+class NativeCalls {
+ public:
+  // Takes the record of a new innermost call. May throw std::bad_alloc.
+  NativeCall& Enter();
+  // Gives the innermost call's record back, emptied.
+  void Leave();
+  // Calls under way.
+  std::size_t depth() const { return depth_; }
+
+ private:
+  std::vector<std::unique_ptr<NativeCall>> records_;  // records_[d] serves depth d
+  std::size_t depth_ = 0;
+};
+
+// What the script host keeps per Lua state.
 struct ScriptState {
   host::Runtime* rt = nullptr;                 // the runtime every native call runs on
   std::unique_ptr<host::Runtime> own_runtime;  // set when the state made its runtime itself
-  host::CallFrame frame;
-  std::vector<TableCopy> copies;
-  host::Value result;   // the result of the call, until Lua has it
+  NativeCalls calls;
   std::string message;  // the error a caller is about to raise
   const void* date_meta = nullptr;
   const void* array_meta = nullptr;
@@ -62,9 +95,6 @@ struct Box {
 HostType HostTypeAt(lua_State* L, int index);
 HostType HostTypeAt(lua_State* L, int index, const ScriptState& state);
 
-// Tables deeper than this (or a table holding itself) cannot be passed.
-inline constexpr int kMaxTableDepth = 32;
-
 // Converts the Lua value at `index` into `out`: nil, booleans, integers,
 // floats, strings, dates, host arrays (the same array), boxes (the value
 // they hold) and tables (copied into a new host array, elements 1..#t).
@@ -74,19 +104,25 @@ bool ToHostValue(lua_State* L, int index, ScriptState& state, host::Value& out, 
 
 // Pushes the Lua form of a host value: a host array becomes a userdata that
 // shares the array, a date a date userdata. Raises only Lua's own memory
-// error.
+// error. Pushing may run finalizers, and so any Lua code: `value` must stay
+// where it is until the push returns, which holds for a value in a
+// NativeCall record or in an array no script can reach. (A value a script
+// can reach, an element of a host array or a box's value, is looked up
+// again once the allocation is done; the array and box operations do so.)
 void PushHostValue(lua_State* L, const host::Value& value);
 
-// Writes the elements of `array` back into the table at `index` (elements
-// 1..min(#t, array size)); an element that was a table is written into,
-// element by element, so that nested tables stay tables.
-void WriteBackTable(lua_State* L, int index, const host::Array& array, int depth = 0);
+// Writes the elements of the copy back into its table (elements
+// 1..min(#t, array size)); an element that is a table is written into,
+// element by element, so that nested tables stay tables. `call` holds the
+// copy. Raises only Lua's own memory error.
+void WriteBackTable(lua_State* L, NativeCall& call, const TableCopy& copy);
 
 // Raises a Lua error with state.message, prefixed by the script position.
 int RaiseScriptMessage(lua_State* L, ScriptState& state);
 
-// Registers the metatables and puts date, Array and ref into the table at
-// the top of the stack.
+// Registers the metatables, puts date, Array and ref into the table at the
+// top of the stack, and takes out of the debug library the functions that
+// would reach around the metatables (see CloseDebugBackDoors).
 void OpenValueTypes(lua_State* L);
 
 }  // namespace bureau::app

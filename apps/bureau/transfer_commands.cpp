@@ -1,16 +1,18 @@
 // Argument handling and file handling of `bureau convert` and `bureau print`.
 #include "bureau/transfer_commands.h"
 
-#include <stdlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
-#include <memory>
 #include <optional>
-#include <sstream>
+#include <random>
+#include <utility>
 
 #include "bureau/cli.h"
 #include "bureau/transfers.h"
@@ -27,7 +29,8 @@ const char* const kConvertHelp =
     "(lines broken at N columns, default 60, 1 to 254).\n"
     "--utf8 writes (--to-text) or reads (--to-doc) the plain text as UTF-8 instead of\n"
     "code page 437. '-' stands for standard input or output.\n"
-    "An existing OUTPUT is replaced only when the conversion succeeds.\n"
+    "An existing OUTPUT file is replaced only when the conversion succeeds; a device or\n"
+    "FIFO given as OUTPUT is written to as it is.\n"
     "Exit codes: 0 success, 1 bad input or a failed read or write, 2 usage error.\n";
 
 const char* const kPrintHelp =
@@ -48,50 +51,235 @@ namespace {
 // or write); the other codes are the command line's own.
 constexpr int kExitFailed = 1;
 
-// An output that replaces its file only on Commit: the bytes go to a
-// temporary file beside it, renamed over the target at the end.
-class OutputFile {
- public:
-  OutputFile(const std::string& path, std::ostream& standard_out) : path_(path) {
-    if (path == "-") {
-      stream_ = &standard_out;
-      return;
-    }
-    std::string pattern = path + ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) return;
-    close(fd);
-    temp_ = pattern;
-    file_.open(temp_, std::ios::binary | std::ios::trunc);
-    if (file_) stream_ = &file_;
-  }
-  ~OutputFile() {
-    if (!temp_.empty()) std::remove(temp_.c_str());
-  }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
+// The system's words for an error number.
+std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); }
 
-  std::ostream* stream() { return stream_; }
-  bool Commit() {
-    if (temp_.empty()) return stream_ != nullptr && static_cast<bool>(stream_->flush());
-    file_.close();
-    if (!file_ || std::rename(temp_.c_str(), path_.c_str()) != 0) return false;
-    temp_.clear();
+// Reads a file through its descriptor, which it closes.
+class FileSource final : public ByteSource {
+ public:
+  explicit FileSource(int fd) : fd_(fd) {}
+  ~FileSource() override { ::close(fd_); }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  std::size_t Read(char* out, std::size_t count) override {
+    std::size_t done = 0;
+    while (done < count && error_.empty()) {
+      const ssize_t got = ::read(fd_, out + done, count - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) error_ = "cannot read: " + Reason(errno);
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  }
+  std::string error() const override { return error_; }
+
+ private:
+  int fd_;
+  std::string error_;
+};
+
+// Opens a file a command reads. Only a regular file will do: opening a FIFO
+// would wait for a writer, and a device or a folder is no document. The
+// check comes before the open, which could do something to a device, and
+// again on what was opened, which does not wait. Returns the descriptor,
+// or -1 with the reason.
+int OpenRegularFile(const std::string& path, std::string& why) {
+  struct stat st {};
+  int fd = -1;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd);
+      fd = -1;
+      errno = 0;
+    }
+  }
+  if (fd >= 0) return fd;
+  if (errno != 0) why = Reason(errno);
+  else why = S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file";
+  return -1;
+}
+
+// The input named on the command line: standard input for '-', else a
+// regular file (see OpenRegularFile).
+class Input {
+ public:
+  bool Open(const std::string& path, std::istream& standard_in, std::string& why) {
+    if (path == "-") {
+      stream_.emplace(standard_in);
+      return true;
+    }
+    const int fd = OpenRegularFile(path, why);
+    if (fd < 0) return false;
+    file_.emplace(fd);
+    return true;
+  }
+  ByteSource& source() { return stream_ ? static_cast<ByteSource&>(*stream_) : *file_; }
+
+ private:
+  std::optional<StreamSource> stream_;
+  std::optional<FileSource> file_;
+};
+
+// Writes to a descriptor through a buffer, keeping the first failure.
+class FileSink final : public ByteSink {
+ public:
+  explicit FileSink(int fd) : fd_(fd) {}
+  bool Write(const char* bytes, std::size_t count) override {
+    buffer_.append(bytes, count);
+    return buffer_.size() < kFlushBytes || Flush();
+  }
+  // Writes out what the buffer holds; false, with errno kept, on failure.
+  bool Flush() {
+    std::size_t done = 0;
+    while (error_ == 0 && done < buffer_.size()) {
+      const ssize_t put = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) error_ = put < 0 ? errno : EIO;
+      else done += static_cast<std::size_t>(put);
+    }
+    buffer_.clear();
+    return error_ == 0;
+  }
+  int error() const { return error_; }
+
+ private:
+  static constexpr std::size_t kFlushBytes = 1 << 16;
+  int fd_;
+  std::string buffer_;
+  int error_ = 0;
+};
+
+// The file a path names through any symbolic links: a link is not replaced,
+// its target is (a link that ends nowhere names the file to make). Sets
+// `open_file` when the way leads through /proc, as /dev/stdout and
+// /dev/fd/N do: such a path names a file some process has open, which is
+// written where it is.
+std::string FollowLinks(std::string path, bool& open_file) {
+  open_file = false;
+  for (int hops = 0; hops < 40; ++hops) {
+    if (path.rfind("/proc/", 0) == 0) open_file = true;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+    target.resize(static_cast<std::size_t>(n));
+    path = target.front() == '/' ? target : (std::filesystem::path(path).parent_path() / target).string();
+  }
+  return path;  // a loop of links: opening it will say so
+}
+
+// Makes a file beside `target` that no one else has: `target` + "." and six
+// letters, with `mode` (the umask applies). Returns the descriptor, or -1.
+int CreateTemporary(const std::string& target, mode_t mode, std::string& temp) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = target + ".";
+    for (int k = 0; k < 6; ++k) temp += kLetters[random() % (sizeof kLetters - 1)];
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Where a command writes, opened only once its input has been read:
+// - '-': standard output;
+// - a regular file, new or existing, also behind symbolic links: a temporary
+//   beside it, which replaces it in one step on Commit, so a failure leaves
+//   an existing file as it was. An existing file keeps its mode (and, where
+//   the system lets us, its owner); a new one gets 0666 less the umask.
+// - anything else (a device, a FIFO, a terminal, a file some process has
+//   open): written in place, never replaced.
+class Output {
+ public:
+  ~Output() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+  }
+
+  bool Open(const std::string& path, std::ostream& standard_out, std::string& why) {
+    if (path == "-") {
+      standard_ = &standard_out;
+      stream_sink_.emplace(standard_out);
+      return true;
+    }
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return Failed(why);
+    if (exists && S_ISDIR(st.st_mode)) {
+      why = "is a folder";
+      return false;
+    }
+    bool open_file = false;
+    const std::string target = FollowLinks(path, open_file);
+    if (exists && (!S_ISREG(st.st_mode) || open_file)) {
+      fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (S_ISREG(st.st_mode) ? O_TRUNC : 0));
+    } else {
+      fd_ = CreateTemporary(target, 0666, temp_);
+      if (fd_ < 0) temp_.clear();
+      if (fd_ >= 0 && exists) {
+        // The owner first: changing it clears the set-user-ID bits. Both
+        // are tried only; a file system without them keeps what it gives.
+        if (::fchown(fd_, st.st_uid, st.st_gid) != 0) st.st_mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+        (void)::fchmod(fd_, st.st_mode & 07777);
+      }
+    }
+    if (fd_ < 0) return Failed(why);
+    target_ = target;
+    file_sink_.emplace(fd_);
+    return true;
+  }
+
+  ByteSink& sink() { return stream_sink_ ? static_cast<ByteSink&>(*stream_sink_) : *file_sink_; }
+
+  // The system's reason why a write to the sink failed; empty when none did.
+  std::string WriteError() const {
+    if (file_sink_ && file_sink_->error() != 0) return Reason(file_sink_->error());
+    if (standard_ != nullptr && !*standard_) return "cannot write to standard output";
+    return {};
+  }
+
+  // Writes out everything and, for a temporary, puts it in place. False with
+  // the reason when a write, the flush, the close or the rename failed.
+  bool Commit(std::string& why) {
+    if (standard_ != nullptr) {
+      errno = 0;
+      if (standard_->flush()) return true;
+      why = "cannot write to standard output" + (errno != 0 ? ": " + Reason(errno) : std::string());
+      return false;
+    }
+    if (!file_sink_->Flush()) {
+      errno = file_sink_->error();
+      return Failed(why);
+    }
+    // A full disk may show only when the data reach it.
+    if (!temp_.empty() && ::fsync(fd_) != 0) return Failed(why);
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) return Failed(why);
+    if (!temp_.empty()) {
+      if (::rename(temp_.c_str(), target_.c_str()) != 0) return Failed(why);
+      temp_.clear();
+    }
     return true;
   }
 
  private:
-  std::string path_, temp_;
-  std::ofstream file_;
-  std::ostream* stream_ = nullptr;
-};
+  static bool Failed(std::string& why) {
+    why = Reason(errno);
+    return false;
+  }
 
-// The input named on the command line: a file, or standard input for '-'.
-std::istream* OpenInput(const std::string& path, std::istream& standard_in, std::ifstream& file) {
-  if (path == "-") return &standard_in;
-  file.open(path, std::ios::binary);
-  return file ? &file : nullptr;
-}
+  std::string target_, temp_;
+  int fd_ = -1;
+  std::ostream* standard_ = nullptr;
+  std::optional<StreamSink> stream_sink_;
+  std::optional<FileSink> file_sink_;
+};
 
 bool ParseNumber(const std::string& text, int& value) {
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -134,28 +322,42 @@ int Fail(std::ostream& err, const std::string& command, const std::string& messa
   return code;
 }
 
+// Writes what `produce` makes to the output named `path`. Returns the exit
+// code, with the reason on `err` when the output could not be opened or
+// written; a failure leaves an existing file as it was.
+template <class Produce>
+int WriteOutput(const char* command, const std::string& path, std::ostream& out, std::ostream& err, Produce produce) {
+  Output output;
+  std::string why;
+  if (!output.Open(path, out, why)) return Fail(err, command, "cannot write '" + path + "': " + why, kExitFailed);
+  std::string error;
+  if (!produce(output.sink(), error)) {
+    why = output.WriteError();
+    return Fail(err, command, path + ": " + (why.empty() ? error : why), kExitFailed);
+  }
+  if (!output.Commit(why)) return Fail(err, command, path + ": " + why, kExitFailed);
+  return 0;
+}
+
 int Convert(host::Runtime& rt, const ConvertOptions& o, std::istream& in, std::ostream& out, std::ostream& err) {
-  std::ifstream file;
-  std::istream* input = OpenInput(o.files[0], in, file);
-  if (input == nullptr) return Fail(err, "convert", "cannot open '" + o.files[0] + "'", kExitFailed);
+  Input input;
+  std::string why;
+  if (!input.Open(o.files[0], in, why)) {
+    return Fail(err, "convert", "cannot open '" + o.files[0] + "': " + why, kExitFailed);
+  }
   EditorSession session(rt, o.to_doc ? o.width : kDefaultTextWidth);
   if (!session.ok()) return Fail(err, "convert", session.error(), kExitFailed);
-  StreamSource raw(*input);
+  ByteSource& raw = input.source();
   Utf8Source utf8(raw);
   std::string error;
-  bool ok = o.to_doc ? ImportText(rt, session.lines(), o.utf8 ? static_cast<ByteSource&>(utf8) : raw, error)
-                     : LoadDocument(rt, session.lines(), raw, error);
+  const bool ok = o.to_doc ? ImportText(rt, session.lines(), o.utf8 ? static_cast<ByteSource&>(utf8) : raw, error)
+                           : LoadDocument(rt, session.lines(), raw, error);
   if (!ok) return Fail(err, "convert", o.files[0] + ": " + error, kExitFailed);
-  OutputFile output(o.files[1], out);
-  if (output.stream() == nullptr) return Fail(err, "convert", "cannot write '" + o.files[1] + "'", kExitFailed);
-  StreamSink sink(*output.stream());
-  Utf8Sink utf8_sink(sink);
-  ok = o.to_doc ? SaveDocument(rt, session.lines(), sink, error)
-                : ExportText(rt, session.lines(), o.utf8 ? static_cast<ByteSink&>(utf8_sink) : sink, error);
-  if (!ok || !output.Commit()) {
-    return Fail(err, "convert", o.files[1] + ": " + (error.empty() ? "cannot write" : error), kExitFailed);
-  }
-  return 0;
+  return WriteOutput("convert", o.files[1], out, err, [&](ByteSink& sink, std::string& error) {
+    Utf8Sink utf8_sink(sink);
+    return o.to_doc ? SaveDocument(rt, session.lines(), sink, error)
+                    : ExportText(rt, session.lines(), o.utf8 ? static_cast<ByteSink&>(utf8_sink) : sink, error);
+  });
 }
 
 struct PrintOptions {
@@ -181,33 +383,42 @@ std::string ParsePrint(const std::vector<std::string>& args, PrintOptions& o) {
   return {};
 }
 
+// The whole of a regular file (see OpenRegularFile).
+bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& why) {
+  const int fd = OpenRegularFile(path, why);
+  if (fd < 0) return false;
+  FileSource file(fd);
+  char chunk[4096];
+  for (std::size_t got; (got = file.Read(chunk, sizeof chunk)) > 0;) bytes.append(chunk, got);
+  why = file.error();
+  return why.empty();
+}
+
 int Print(host::Runtime& rt, PrintOptions o, std::istream& in, std::ostream& out, std::ostream& err) {
-  std::ifstream codes_file(o.codes, std::ios::binary);
-  if (!codes_file) return Fail(err, "print", "cannot open '" + o.codes + "'", kExitFailed);
-  std::ostringstream codes_text;
-  codes_text << codes_file.rdbuf();
+  std::string codes_text, why;
+  if (!ReadRegularFile(o.codes, codes_text, why)) {
+    return Fail(err, "print", "cannot read '" + o.codes + "': " + why, kExitFailed);
+  }
   PrintSetup setup;
   std::string error;
-  if (!ParsePrintSetup(codes_text.str(), setup, error)) return Fail(err, "print", o.codes + ": " + error, kExitFailed);
-  std::ifstream file;
-  std::istream* input = OpenInput(o.document, in, file);
-  if (input == nullptr) return Fail(err, "print", "cannot open '" + o.document + "'", kExitFailed);
+  if (!ParsePrintSetup(codes_text, setup, error)) return Fail(err, "print", o.codes + ": " + error, kExitFailed);
+  Input input;
+  if (!input.Open(o.document, in, why)) {
+    return Fail(err, "print", "cannot open '" + o.document + "': " + why, kExitFailed);
+  }
   EditorSession session(rt, kDefaultTextWidth);
   if (!session.ok()) return Fail(err, "print", session.error(), kExitFailed);
-  StreamSource source(*input);
-  if (!LoadDocument(rt, session.lines(), source, error)) return Fail(err, "print", o.document + ": " + error, kExitFailed);
+  if (!LoadDocument(rt, session.lines(), input.source(), error)) {
+    return Fail(err, "print", o.document + ": " + error, kExitFailed);
+  }
   const int count = DocumentLineCount(rt);
   if (o.last < 0) o.last = count;
   if (o.last > count) {
     return Fail(err, "print", "the document has only " + std::to_string(count) + " lines", kExitFailed);
   }
-  OutputFile output(o.output, out);
-  if (output.stream() == nullptr) return Fail(err, "print", "cannot write '" + o.output + "'", kExitFailed);
-  StreamSink sink(*output.stream());
-  if (!PrintLines(rt, session.lines(), setup, o.first, o.last, sink, error) || !output.Commit()) {
-    return Fail(err, "print", error.empty() ? "cannot write the output" : error, kExitFailed);
-  }
-  return 0;
+  return WriteOutput("print", o.output, out, err, [&](ByteSink& sink, std::string& error) {
+    return PrintLines(rt, session.lines(), setup, o.first, o.last, sink, error);
+  });
 }
 
 bool WantsHelp(const std::vector<std::string>& args) {

@@ -15,9 +15,11 @@ extern const char* const kConvertHelp;
 extern const char* const kPrintHelp;
 
 // Each returns the exit code: 0 success, 1 bad input or a failed read or
-// write, 2 usage error, 3 run-time error. An output file is written under a
-// temporary name and takes its place only when everything succeeded, so an
-// existing file is never overwritten on bad input.
+// write, 2 usage error, 3 run-time error. Inputs must be regular files (or
+// '-', standard input). An output file is written under a temporary name
+// and takes its place only when everything succeeded, so an existing file
+// is never overwritten on bad input; a device, FIFO or standard output is
+// written to in place.
 int RunConvert(host::Runtime& rt, const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 int RunPrint(host::Runtime& rt, const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 

@@ -115,7 +115,6 @@ bool DecodeCode(std::string_view value, std::string& code, std::string& why) {
           if (std::from_chars(first, last, v, 16).ptr != last || last - first != 2) {
             return why = "\\x needs two hex digits", false;
           }
-          if (v == 255) return why = "the byte 255 cannot be sent (write \\0 for a 0)", false;
           c = static_cast<char>(v);
           i += 2;
           break;
@@ -123,6 +122,9 @@ bool DecodeCode(std::string_view value, std::string& code, std::string& why) {
         default: return why = std::string("unknown escape \\") + value[i], false;
       }
     }
+    // A code field sends 255 as 0, so 255 itself cannot be sent, written
+    // as \xff or as the raw byte.
+    if (static_cast<unsigned char>(c) == 255) return why = "the byte 255 cannot be sent (write \\0 for a 0)", false;
     code += c;
   }
   if (code.size() > kPrinterCodeBytes) return why = "a code holds at most 16 bytes", false;

@@ -14,6 +14,28 @@ namespace {
 // Records the outcome of an operation: errno when it failed, else 0.
 void Note(Runtime& rt, bool ok) { rt.last_file_error() = ok ? 0 : (errno != 0 ? errno : EIO); }
 
+// Opens without waiting: a FIFO would wait for its other end, a serial line
+// for its carrier. What was opened waits again as usual when read or
+// written. A folder is no file: -1 with EISDIR.
+int OpenNow(const char* path, int flags, mode_t mode = 0) {
+  const int fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, mode);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 int HostFileCreate(Runtime& rt, const char* path, int attributes) {
@@ -23,7 +45,7 @@ int HostFileCreate(Runtime& rt, const char* path, int attributes) {
     return -1;
   }
   const mode_t mode = (attributes & kFileReadOnly) ? 0444 : 0666;
-  const int fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  const int fd = OpenNow(path, O_RDWR | O_CREAT | O_TRUNC, mode);
   Note(rt, fd >= 0);
   return fd >= 0 ? fd : -1;
 }
@@ -40,7 +62,7 @@ int HostFileOpen(Runtime& rt, const char* path, int mode) {
     case kOpenReadWrite: flags = O_RDWR; break;
     default: break;
   }
-  const int fd = ::open(path, flags | O_CLOEXEC);
+  const int fd = OpenNow(path, flags);
   Note(rt, fd >= 0);
   return fd >= 0 ? fd : -1;
 }

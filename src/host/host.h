@@ -140,13 +140,16 @@ inline constexpr int kOpenReadWrite = 2;
 // Creates or truncates a file and opens it for reading and writing; -1 on
 // failure.
 int HostFileCreate(Runtime& rt, const char* path, int attributes);
-// Opens an existing file; -1 on failure.
+// Opens an existing file; -1 on failure, and for a folder (EISDIR). Neither
+// open waits: a FIFO opened for reading without a writer opens at once (and
+// reads as empty), one opened for writing without a reader fails (ENXIO).
 int HostFileOpen(Runtime& rt, const char* path, int mode);
 // Bytes moved; 0 on failure.
 std::size_t HostFileRead(Runtime& rt, int handle, void* buffer, std::size_t count);
 std::size_t HostFileWrite(Runtime& rt, int handle, const void* buffer, std::size_t count);
 // New position from the start; 0 on failure. Origin 0 start, 1 current,
-// 2 end.
+// 2 end. A position beyond 32 bits fails with EOVERFLOW, though the file's
+// position has moved there; a FIFO or terminal cannot seek (ESPIPE).
 std::int32_t HostFileSeek(Runtime& rt, int handle, std::int32_t offset, int origin);
 // 1 when closed, 0 on failure.
 int HostFileClose(Runtime& rt, int handle);
@@ -194,7 +197,8 @@ void HostSaveRegion(Runtime& rt, const ScreenRegion& region, void* buffer);
 // Puts cells saved by HostSaveRegion back; cells outside the screen are
 // skipped.
 void HostRestoreRegion(Runtime& rt, const ScreenRegion& region, const void* buffer);
-// Writes the NUL-terminated text to standard output.
+// Writes the NUL-terminated text to standard output: the runtime's
+// standard_output() stream when a host set one, else the process's.
 void HostWriteStdout(Runtime& rt, const char* text);
 
 }  // namespace bureau::host

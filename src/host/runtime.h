@@ -16,6 +16,7 @@
 #define BUREAU_HOST_RUNTIME_H_
 
 #include <cstddef>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <span>
@@ -60,6 +61,12 @@ class Runtime {
   MemoryCounters& memory() { return memory_; }
   int& last_file_error() { return last_file_error_; }
 
+  // Where HostWriteStdout writes: the stream a host set, or null (the
+  // default) for the process's standard output. The host keeps the stream
+  // alive while it is set.
+  std::ostream* standard_output() const { return standard_output_; }
+  void set_standard_output(std::ostream* out) { standard_output_ = out; }
+
   // The state of one room, made (default-constructed) on first use and
   // destroyed with the runtime, before the memory counters and the machine.
   template <class T>
@@ -90,6 +97,7 @@ class Runtime {
   FunctionTable functions_;
   MemoryCounters memory_;
   int last_file_error_ = 0;
+  std::ostream* standard_output_ = nullptr;
   CallFrame* frame_ = nullptr;
   // Last, so that room states go first: they may give back host memory.
   std::vector<std::pair<const void*, std::unique_ptr<StateBase>>> states_;

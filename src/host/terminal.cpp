@@ -144,6 +144,11 @@ void HostRestoreRegion(Runtime& rt, const ScreenRegion& region, const void* buff
 
 void HostWriteStdout(Runtime& rt, const char* text) {
   if (text == nullptr) return;
+  if (std::ostream* out = rt.standard_output()) {
+    out->write(text, static_cast<std::streamsize>(std::strlen(text)));
+    out->flush();
+    return;
+  }
   std::cout.flush();  // what the host printed before comes first
   std::fwrite(text, 1, std::strlen(text), stdout);
   std::fflush(stdout);

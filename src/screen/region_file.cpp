@@ -4,7 +4,9 @@
 #include "host/checked_params.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace bureau::screen {
 namespace {
@@ -31,13 +33,19 @@ std::size_t CellCount(const host::ScreenRegion& r) {
   return static_cast<std::size_t>(r.bottom - r.top + 1) * static_cast<std::size_t>(r.right - r.left + 1);
 }
 
-// Closes a host file when it goes out of scope.
+// Closes a host file when it goes out of scope, unless Close did already.
 class FileCloser {
  public:
   FileCloser(host::Runtime& rt, int handle) : rt_(rt), handle_(handle) {}
-  ~FileCloser() { host::HostFileClose(rt_, handle_); }
+  ~FileCloser() { Close(); }
   FileCloser(const FileCloser&) = delete;
   FileCloser& operator=(const FileCloser&) = delete;
+
+  // Closes the file now; false when the close failed (or was done before).
+  bool Close() {
+    if (handle_ < 0) return false;
+    return host::HostFileClose(rt_, std::exchange(handle_, -1)) == 1;
+  }
 
  private:
   host::Runtime& rt_;
@@ -114,20 +122,26 @@ bool WriteRegionFile(host::Runtime& rt, const char* path, const host::ScreenRegi
   host::HostSaveRegion(rt, region, cells.get());
   const int handle = host::HostFileCreate(rt, path, 0);
   if (handle < 0) return false;
-  FileCloser closer(rt, handle);
   const std::uint8_t header[kRegionHeaderBytes] = {
       kRegionSignature, plain ? kRegionPlain : kRegionCompressed,
       static_cast<std::uint8_t>(region.top), static_cast<std::uint8_t>(region.left),
       static_cast<std::uint8_t>(region.bottom), static_cast<std::uint8_t>(region.right)};
-  host::HostFileWrite(rt, handle, header, sizeof header);
-  if (plain) {
-    host::HostFileWrite(rt, handle, cells.get(), cell_count * 2);
-  } else {
-    host::HostBuffer packed = host::HostAllocBuffer(rt, MaxCompressedBytes(cell_count));
-    const std::size_t bytes = CompressCells(cells.get(), cell_count, packed.get(), MaxCompressedBytes(cell_count));
-    host::HostFileWrite(rt, handle, packed.get(), bytes);
+  // Every write and the close count: a full disk takes the header and
+  // nothing more, or nothing at all.
+  bool written = false;
+  {
+    FileCloser closer(rt, handle);
+    written = host::HostFileWrite(rt, handle, header, sizeof header) == sizeof header;
+    if (written && plain) {
+      written = host::HostFileWrite(rt, handle, cells.get(), cell_count * 2) == cell_count * 2;
+    } else if (written) {
+      host::HostBuffer packed = host::HostAllocBuffer(rt, MaxCompressedBytes(cell_count));
+      const std::size_t bytes = CompressCells(cells.get(), cell_count, packed.get(), MaxCompressedBytes(cell_count));
+      written = host::HostFileWrite(rt, handle, packed.get(), bytes) == bytes;
+    }
+    written = closer.Close() && written;
   }
-  return true;
+  return written;
 }
 
 bool ReadRegionFile(host::Runtime& rt, const char* path) {
@@ -138,8 +152,15 @@ bool ReadRegionFile(host::Runtime& rt, const char* path) {
   {
     FileCloser closer(rt, handle);
     const std::int32_t end = host::HostFileSeek(rt, handle, 0, 2);
+    // A file too long for a 32-bit position is longer than the limit too.
+    // Anything else that cannot seek (a FIFO, a terminal) is no file to
+    // read: it might never end.
+    const int seek_error = host::HostFileError(rt);
+    if (seek_error != 0 && seek_error != EOVERFLOW) return false;
+    const std::size_t length = seek_error == EOVERFLOW ? kRegionReadLimit : static_cast<std::size_t>(std::max(end, 0));
     host::HostFileSeek(rt, handle, 0, 0);
-    const std::size_t wanted = std::min<std::size_t>(end > 0 ? static_cast<std::size_t>(end) : 0, kRegionReadLimit);
+    if (host::HostFileError(rt) != 0) return false;
+    const std::size_t wanted = std::min(length, kRegionReadLimit);
     // One spare byte ends the contents with a 0 for the text case.
     file = host::HostAllocBuffer(rt, wanted + 1);
     size = host::HostFileRead(rt, handle, file.get(), wanted);

@@ -45,11 +45,13 @@ std::size_t ExpandCells(const std::uint8_t* data, std::size_t size, std::uint8_t
 // Writes the cells of the rectangle into a region file, compressed unless
 // `plain`. Returns false, writing nothing, when the rectangle is not on the
 // screen or beyond row or column 127, and false when the file cannot be
-// created.
+// created or a write or the close fails (a full disk); such a file is left
+// as far as it got.
 bool WriteRegionFile(host::Runtime& rt, const char* path, const host::ScreenRegion& region, bool plain);
 // Reads a file and shows it: a region file's cells go back to their
 // rectangle, anything else is written to standard output up to its first
-// 0 byte. Returns false only when the file cannot be opened. A region file
+// 0 byte. Returns false when the file cannot be opened, is a folder, or
+// cannot seek (a FIFO, a terminal: it might never end). A region file
 // with fewer cells than its rectangle shows the cells it has, from the top
 // left; cells off the current screen are skipped; a rectangle whose bottom
 // lies above its top or whose right lies left of its left shows nothing.

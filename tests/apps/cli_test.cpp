@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,6 +116,36 @@ TEST_F(Cli, BatchWritesOneLinePerInputAndKeepsState) {
   EXPECT_EQ(got[6].rfind("E:T_NOMEM: run-time error 5304", 0), 0u);
   EXPECT_EQ(got[7], "C:a\\\\b");  // a backslash prints doubled
   EXPECT_EQ(got[8], "N:" + std::to_string(first + 1));
+}
+
+TEST_F(Cli, BatchSendsWhatFunctionsShowToStandardError) {
+  const std::string path = ::testing::TempDir() + "cli_batch_text_" + std::to_string(::getpid()) + ".txt";
+  std::ofstream(path) << "first line\nsecond line\n";
+  const CliRun r = RunBureau({"call", "--batch", "--typed"}, "SCRREAD " + path + "\nSCRREAD " + path + "\n");
+  std::remove(path.c_str());
+  EXPECT_EQ(r.code, kExitOk);
+  EXPECT_EQ(r.out, "L:.T.\nL:.T.\n");
+  EXPECT_EQ(r.err, "first line\nsecond line\nfirst line\nsecond line\n");
+}
+
+// Every command that writes to standard output fails when it cannot.
+TEST_F(Cli, StandardOutputThatCannotBeWrittenIsExitOne) {
+  const std::string base = ::testing::TempDir() + "cli_full_" + std::to_string(::getpid());
+  const std::string script = base + ".lua", errors = base + ".err";
+  std::ofstream(script) << "print('hallo')\n";
+  const std::string bureau = BUREAU_BINARY;
+  for (const std::string& command : {bureau + " call JUL_DATUM 1 1 2000", bureau + " list",
+                                     "echo 'JUL_DATUM 1 1 2000' | " + bureau + " call --batch",
+                                     bureau + " run " + script}) {
+    const int status = std::system((command + " > /dev/full 2> " + errors).c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << command;
+    std::ifstream in(errors);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("cannot write to standard output"), std::string::npos) << command << ": " << said;
+  }
+  std::remove(script.c_str());
+  std::remove(errors.c_str());
 }
 
 // Output that remembers what had been flushed.

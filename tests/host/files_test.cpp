@@ -1,9 +1,13 @@
 // Host files over POSIX, with the last file error.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 
 #include "support/test_runtime.h"
@@ -57,6 +61,30 @@ TEST_F(HostFiles, FailuresGiveMinusOneOrZeroAndSetTheError) {
   EXPECT_EQ(HostFileError(testing::TestRuntime()), EBADF);
   EXPECT_EQ(HostFileSeek(testing::TestRuntime(), -1, 0, 0), 0);
   EXPECT_EQ(HostFileClose(testing::TestRuntime(), -1), 0);
+}
+
+TEST_F(HostFiles, OpeningNeverWaitsAndAFolderIsNoFile) {
+  Runtime& rt = testing::TestRuntime();
+  const std::string fifo = PathOf("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Without a writer a plain open would wait for ever.
+  auto opened = std::async(std::launch::async, [&] { return HostFileOpen(rt, fifo.c_str(), kOpenRead); });
+  if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // a writer lets it go
+    ADD_FAILURE() << "opening a FIFO waits for a writer";
+  }
+  const int h = opened.get();
+  ASSERT_GE(h, 0);
+  char c;
+  EXPECT_EQ(HostFileRead(rt, h, &c, 1), 0u);  // no writer: empty
+  EXPECT_EQ(HostFileClose(rt, h), 1);
+  EXPECT_EQ(HostFileOpen(rt, fifo.c_str(), kOpenWrite), -1);  // no reader
+  EXPECT_EQ(HostFileError(rt), ENXIO);
+
+  EXPECT_EQ(HostFileOpen(rt, dir_.c_str(), kOpenRead), -1);
+  EXPECT_EQ(HostFileError(rt), EISDIR);
+  EXPECT_EQ(HostFileCreate(rt, dir_.c_str(), 0), -1);
+  EXPECT_EQ(HostFileError(rt), EISDIR);
 }
 
 }  // namespace

@@ -2,8 +2,14 @@
 // files that must never lead outside a buffer or the screen.
 #include "screen/region_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <random>
 #include <string>
@@ -199,6 +205,33 @@ TEST_F(RegionFileTest, WrongParametersAndRectanglesWriteNothing) {
   EXPECT_TRUE(IsFalse(CallFn("SCRREAD", {})));
   EXPECT_TRUE(IsFalse(CallFn("SCRREAD", {5})));
   EXPECT_TRUE(IsFalse(CallFn("SCRREAD", {path_, path_})));
+}
+
+TEST_F(RegionFileTest, WriteThatFailsIsFalse) {
+  // A device that takes no byte stands for a full disk.
+  EXPECT_TRUE(IsFalse(CallFn("SCRWRITE", {"/dev/full"})));
+  EXPECT_TRUE(IsFalse(CallFn("SCRWRITE", {"/dev/full", 0, 0, 0, 0, true})));
+}
+
+TEST_F(RegionFileTest, FifosAndFoldersAreNoFilesToRead) {
+  ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+  auto read = std::async(std::launch::async, [this] { return Read(); });
+  if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ::close(::open(path_.c_str(), O_WRONLY | O_NONBLOCK));  // a writer lets it go
+    ADD_FAILURE() << "SCRREAD waits on a FIFO";
+  }
+  EXPECT_FALSE(read.get());
+  std::remove(path_.c_str());
+  EXPECT_TRUE(IsFalse(CallFn("SCRREAD", {::testing::TempDir()})));
+}
+
+TEST_F(RegionFileTest, FileBeyondTwoGigabytesShowsItsStart) {
+  WriteFile({'P', kRegionPlain, 3, 4, 3, 4, 'A', 0x1e});
+  // Sparse: three gigabytes that take no room on the disk.
+  ASSERT_EQ(::truncate(path_.c_str(), 3LL << 30), 0);
+  EXPECT_TRUE(Read());
+  EXPECT_EQ(testing::TestRuntime().screen().CharAt(3, 4), 'A');
+  EXPECT_EQ(testing::TestRuntime().screen().ColourAt(3, 4), 0x1e);
 }
 
 TEST_F(RegionFileTest, OtherFilesGoToStandardOutputAsText) {
