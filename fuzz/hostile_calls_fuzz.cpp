@@ -12,13 +12,15 @@
 //
 // Devices stay out of reach: the serial ports and the drives are paths that
 // do not exist, the serial time-out is 0 ms, and the region file functions
-// see only a file name in a private temporary folder.
+// see only a file name in a private temporary folder. The tick clock moves
+// on with every reading, so that no wait (window animations) takes time.
 #include <lua.hpp>
 
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -31,6 +33,7 @@
 #include "natives/natives.h"
 #include "platform/disk_bios.h"
 #include "platform/serial_bios.h"
+#include "platform/tick_clock.h"
 
 namespace {
 
@@ -92,6 +95,10 @@ class ChunkWriter {
     out_ += "local V = {}\n";
     out_ += "collectgarbage('incremental', 1, 1000)\n";
     out_ += "local function G(i) return V[i] end\n";
+    // A line array under an open editor, so that the editor's functions get
+    // past their first checks.
+    out_ += "local D = Array(51, string.rep('\\0', 90))\n";
+    if (in_.Byte() & 1) out_ += "pcall(C_INIT, D, 0, 0, 24, 79, 50, 40, 0)\n";
     for (int steps = 0; !in_.empty() && steps < 48; ++steps) Step();
     return out_;
   }
@@ -133,7 +140,7 @@ class ChunkWriter {
         for (int n = in_.Byte() % 5; n > 0; --n) t += Value(depth + 1) + ",";
         return t + "}";
       }
-      default: return Text();
+      default: return "D";
     }
   }
 
@@ -152,6 +159,9 @@ class ChunkWriter {
                                            (TempFolder() / "no" / "such").string()};
       args = Quote(kPaths[in_.Byte() % 4]);
       if (count > 0) --count;
+      if (count > 0) args += ",";
+    } else if (name.rfind("C", 0) == 0 && (in_.Byte() & 1)) {
+      args = "D";
       if (count > 0) args += ",";
     }
     for (int k = 0; k < count; ++k) args += (k ? "," : "") + Value(0);
@@ -222,8 +232,10 @@ void* CappedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  bureau::platform::SimulatedTickClock clock(0, 1);  // waits (window animations) end at once
   bureau::host::Runtime rt(bureau::natives::AllNatives());
   bureau::platform::Machine& machine = rt.machine();
+  bureau::platform::SetTickClock(machine, &clock);
   const std::string nowhere = (TempFolder() / "no-device").string();
   bureau::platform::SetSerialTimeout(machine, std::chrono::milliseconds(0));
   for (int port = 0; port < 4; ++port) bureau::platform::SetSerialDevicePath(machine, port, nowhere);
@@ -234,6 +246,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (natives.empty()) return 0;
   Reader in(data, size);
   const std::string chunk = ChunkWriter(in, natives).Write();
+  // BUREAU_SHOW_CHUNK=1 shows the script of an input, for looking into a crash.
+  static const bool show = std::getenv("BUREAU_SHOW_CHUNK") != nullptr;
+  if (show) std::fprintf(stderr, "%s\n", chunk.c_str());
 
   lua_State* L = bureau::app::NewScriptState(&rt);
   if (L == nullptr) return 0;

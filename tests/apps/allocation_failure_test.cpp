@@ -34,6 +34,7 @@
 #include "host/caller.h"
 #include "host/host.h"
 #include "natives/natives.h"
+#include "platform/tick_clock.h"
 #include "support/document.h"
 
 namespace bureau::app {
@@ -181,6 +182,7 @@ struct LuaRun {
 // succeeding again) the check chunk, whose string result is kept.
 LuaRun RunLua(host::Runtime& rt, const std::string& chunk, const std::string& check, FailingLuaAllocator* lua) {
   LuaRun run;
+  rt.screen().Clear();  // blanks in the standard colour, as a script starts with
   lua_State* L = NewScriptState(&rt);
   EXPECT_NE(L, nullptr);
   if (L == nullptr) return run;
@@ -218,6 +220,8 @@ void ForEveryFailingAllocation(Failing failing, const std::string& chunk, const 
     before_complete_run();
     host::Runtime rt(natives::AllNatives());
     rt.functions().Add(kTestNatives);
+    platform::SimulatedTickClock clock(0, 1);  // window animations without waiting
+    platform::SetTickClock(rt.machine(), &clock);
     complete = RunLua(rt, chunk, check, nullptr);
     ASSERT_TRUE(complete.completed) << complete.error;
     judge(rt, complete, complete);
@@ -225,12 +229,16 @@ void ForEveryFailingAllocation(Failing failing, const std::string& chunk, const 
   for (std::size_t n = 1;; ++n) {
     host::Runtime rt(natives::AllNatives());
     rt.functions().Add(kTestNatives);
+    platform::SimulatedTickClock clock(0, 1);  // window animations without waiting
+    platform::SetTickClock(rt.machine(), &clock);
     FailingLuaAllocator lua;
     if (failing == Failing::kHostBlocks) rt.memory().fail_at = n;
     else lua.fail_at = n;
     const LuaRun run = RunLua(rt, chunk, check, failing == Failing::kLuaAllocator ? &lua : nullptr);
     const bool failed = failing == Failing::kHostBlocks ? rt.memory().allocations >= n : lua.allocations >= n;
-    if (!run.completed) EXPECT_TRUE(IsMemoryError(run.error)) << "run " << n << ": " << run.error;
+    if (!run.completed) {
+      EXPECT_TRUE(IsMemoryError(run.error)) << "run " << n << ": " << run.error;
+    }
     judge(rt, run, complete);
     if (!failed) {
       EXPECT_TRUE(run.completed) << run.error;
@@ -320,10 +328,9 @@ TEST(AllocationFailure, WindowStackWithRegionFiles) {
     std::string start;
     ForEveryFailingAllocation(failing, script, "return ''",
                               [&](host::Runtime& rt, const LuaRun& run, const LuaRun&) {
-                                if (screens.empty()) {  // the complete run
-                                  screens = *snapshots;
-                                  start = screens.front();
+                                if (snapshots != nullptr) {  // the complete run
                                   snapshots = nullptr;
+                                  start = screens.at(0);
                                 }
                                 const std::string now = Screen(rt);
                                 bool seen = false;
