@@ -185,9 +185,9 @@ class ChunkWriter {
         if (kind & 0x80) out_ += "setmetatable({}, {__gc = function() " + Call() + " end})\n";
         else out_ += "setmetatable({}, {__gc = function() pcall(function() return " + Call() + " end) end})\n";
         break;
-      case 7:  // a table and a host array that hold themselves
-        out_ += "do local t = {1, 'x'} t[3] = t V[" + Slot() + "] = t end\n";
-        out_ += "pcall(function() local a = Array(3) a[1] = a a[2] = ref(a) V[" + Slot() + "] = a end)\n";
+      case 7:  // a table, or a host array, that holds itself
+        if (kind & 0x80) out_ += "pcall(function() local a = Array(3) a[1] = a a[2] = ref(a) V[" + Slot() + "] = a end)\n";
+        else out_ += "do local t = {1, 'x'} t[3] = t V[" + Slot() + "] = t end\n";
         break;
       case 8:  // host array methods with odd positions
         out_ += "pcall(function() local a = G(" + Slot() + ") a:insert(" + Number() + ", " + Value(1) +
