@@ -218,18 +218,18 @@ void ForEveryFailingAllocation(Failing failing, const std::string& chunk, const 
   LuaRun complete;
   {
     before_complete_run();
+    platform::SimulatedTickClock clock(0, 1);  // window animations without waiting
     host::Runtime rt(natives::AllNatives());
     rt.functions().Add(kTestNatives);
-    platform::SimulatedTickClock clock(0, 1);  // window animations without waiting
     platform::SetTickClock(rt.machine(), &clock);
     complete = RunLua(rt, chunk, check, nullptr);
     ASSERT_TRUE(complete.completed) << complete.error;
     judge(rt, complete, complete);
   }
   for (std::size_t n = 1;; ++n) {
+    platform::SimulatedTickClock clock(0, 1);  // window animations without waiting
     host::Runtime rt(natives::AllNatives());
     rt.functions().Add(kTestNatives);
-    platform::SimulatedTickClock clock(0, 1);  // window animations without waiting
     platform::SetTickClock(rt.machine(), &clock);
     FailingLuaAllocator lua;
     if (failing == Failing::kHostBlocks) rt.memory().fail_at = n;
