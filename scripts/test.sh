@@ -31,7 +31,7 @@ if [[ ${BUREAU_SKIP_FUZZ:-0} != 1 ]]; then
     echo "fuzz: $t for ${FUZZ_SECONDS:-60} s" >&2
     (cd "$work" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
        "$fz/$t" "$work" "$top/fuzz/corpus/$t" -max_total_time="${FUZZ_SECONDS:-60}" -timeout=10 \
-       -rss_limit_mb=2048 -print_final_stats=1 >"$work/log" 2>&1) || { tail -n 60 "$work/log" >&2; exit 1; }
+       -rss_limit_mb=2048 -print_final_stats=1 >"$work/log" 2>&1) || { tail -n 60 "$work/log" >&2; echo "fuzz: $t failed; its input is in $work" >&2; exit 1; }
     rm -rf "$work"
   done
 fi
