@@ -22,6 +22,7 @@ struct alignas(std::max_align_t) BlockHeader {
 void* HostAlloc(Runtime& rt, std::size_t size) {
   MemoryCounters& m = rt.memory();
   const std::optional<std::size_t>& memory_limit = m.limit;
+  if (++m.allocations == m.fail_at) return nullptr;
   if (memory_limit && (size > *memory_limit || m.bytes_in_use > *memory_limit - size)) return nullptr;
   if (size > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
   auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));

@@ -33,6 +33,11 @@ class CallFrame;
 // The bytes and blocks handed out by HostAlloc and the limit on them.
 struct MemoryCounters {
   std::optional<std::size_t> limit;
+  // For tests: when set, the HostAlloc call with this number (counted in
+  // `allocations`, which a test resets) fails as if memory were short; the
+  // calls before and after it do not.
+  std::optional<std::size_t> fail_at;
+  std::size_t allocations = 0;  // HostAlloc calls so far
   std::size_t bytes_in_use = 0;
   std::size_t blocks_in_use = 0;
 };
