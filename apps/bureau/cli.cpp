@@ -49,6 +49,7 @@ constexpr const char* kCallHelp =
     "--batch reads lines 'NAME ARG ARG...' (quote texts with blanks: 'a b' or \"a b\")\n"
     "        and writes one result line for each; a failing line prints E:<message>.\n"
     "        What a function shows on standard output goes to standard error.\n"
+    "        A line may hold up to 1,048,576 bytes; a longer one prints E:.\n"
     "        The library keeps its state from line to line. In result texts a line\n"
     "        feed prints as \\n, a carriage return as \\r and a backslash as \\\\.\n"
     "Exit codes: 0 success, 1 standard output cannot be written, 2 usage error or unknown\n"
@@ -134,6 +135,23 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
+// Reads the next line, without its line feed, into `line`: at most
+// kMaxBatchLine bytes of it, the rest read and dropped, `too_long` telling.
+// False at the end of the input.
+bool ReadBatchLine(std::istream& in, std::string& line, bool& too_long) {
+  line.clear();
+  too_long = false;
+  std::streambuf& buffer = *in.rdbuf();
+  bool any = false;
+  for (int c; (c = buffer.sbumpc()) != std::char_traits<char>::eof();) {
+    any = true;
+    if (c == '\n') return true;
+    if (line.size() < kMaxBatchLine) line.push_back(static_cast<char>(c));
+    else too_long = true;
+  }
+  return any;
+}
+
 // Sends what native functions write to standard output (SCRREAD of a text
 // file) to another stream while it lives.
 class StandardOutputTo {
@@ -164,7 +182,12 @@ int RunBatch(host::Runtime& rt, bool typed, std::istream& in, std::ostream& out,
   std::vector<std::string> words;
   while (true) {
     if (in.rdbuf()->in_avail() <= 0 && !Flush(out)) return OutputFailed(err, "call");
-    if (!std::getline(in, line)) break;
+    bool too_long = false;
+    if (!ReadBatchLine(in, line, too_long)) break;
+    if (too_long) {
+      out << "E:line longer than " << kMaxBatchLine << " bytes\n";
+      continue;
+    }
     std::string why;
     if (!SplitWords(line, words, why)) {
       out << "E:" << why << '\n';

@@ -3,6 +3,7 @@
 #ifndef BUREAU_APP_CLI_H_
 #define BUREAU_APP_CLI_H_
 
+#include <cstddef>
 #include <iosfwd>
 
 #include "host/runtime.h"
@@ -16,6 +17,12 @@ inline constexpr int kExitScriptError = 1;
 inline constexpr int kExitOutputFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitRuntimeError = 3;
+
+// The longest line `call --batch` takes, in bytes: a line holds a call and
+// its arguments, and the longest text a native takes is far shorter. A
+// longer line is read to its end and answered with an error, so that one
+// huge line cannot take the memory of several copies of itself.
+inline constexpr std::size_t kMaxBatchLine = std::size_t{1} << 20;
 
 // Runs the command line `argv` against the runtime and returns the exit
 // code.

@@ -5,6 +5,7 @@
 // cleared by being read) and 0 otherwise. Other functions are not emulated
 // and fail with the carry flag.
 #include <optional>
+#include <thread>
 
 #include "platform/interrupts.h"
 #include "platform/machine.h"
@@ -14,6 +15,26 @@ namespace bureau::platform {
 namespace {
 
 constexpr std::uint64_t kSecondsPerDay = 86400;
+
+// Ticks and the time since the clock was made: ticks = seconds *
+// kTicksPerDay / 86400, taken day by day so that the products stay far
+// inside 64 bits. kTicksPerDay / kNanosPerDay reduces to 19663 / 1.08e12.
+constexpr std::uint64_t kNanosPerDay = kSecondsPerDay * 1000000000;
+static_assert(kTicksPerDay * 1080000000000 == 19663 * kNanosPerDay);
+
+std::uint64_t TicksIn(std::uint64_t nanos) {
+  const std::uint64_t days = nanos / kNanosPerDay;
+  const std::uint64_t rest = nanos % kNanosPerDay;  // [0, 8.64e13)
+  return days * kTicksPerDay + rest * 19663 / 1080000000000;
+}
+
+// The fewest nanoseconds that hold `ticks` ticks: TicksIn of the result is
+// `ticks`.
+std::uint64_t NanosOf(std::uint64_t ticks) {
+  const std::uint64_t days = ticks / kTicksPerDay;
+  const std::uint64_t rest = ticks % kTicksPerDay;  // [0, 1573040)
+  return days * kNanosPerDay + (rest * 1080000000000 + 19662) / 19663;
+}
 
 }  // namespace
 
@@ -26,17 +47,13 @@ SteadyTickClock::SteadyTickClock() : start_(std::chrono::steady_clock::now()) {
 
 std::uint64_t SteadyTickClock::ElapsedTicks() {
   const auto elapsed = std::chrono::steady_clock::now() - start_;
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
-  // Ticks = seconds * kTicksPerDay / 86400, taken day by day so that the
-  // product stays far inside 64 bits.
-  constexpr std::uint64_t kNanosPerDay = kSecondsPerDay * 1000000000;
-  const auto total = static_cast<std::uint64_t>(ns);
-  const std::uint64_t days = total / kNanosPerDay;
-  const std::uint64_t rest = total % kNanosPerDay;  // [0, 8.64e13)
-  // kTicksPerDay / kNanosPerDay reduces to 19663 / 1.08e12.
-  static_assert(kTicksPerDay * 1080000000000 == 19663 * kNanosPerDay);
-  const std::uint64_t ticks = days * kTicksPerDay + rest * 19663 / 1080000000000;
-  return start_ticks_ + ticks;
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+  return start_ticks_ + TicksIn(static_cast<std::uint64_t>(nanos));
+}
+
+void SteadyTickClock::PauseUntilNextTick() {
+  const std::uint64_t next = ElapsedTicks() + 1 - start_ticks_;
+  std::this_thread::sleep_until(start_ + std::chrono::nanoseconds(NanosOf(next)));
 }
 
 std::uint64_t SimulatedTickClock::ElapsedTicks() {

@@ -23,6 +23,11 @@ class TickClock {
   // Ticks since midnight of some first day: the count of the day is
   // ticks / kTicksPerDay, the tick counter ticks % kTicksPerDay.
   virtual std::uint64_t ElapsedTicks() = 0;
+  // Lets the time pass until the next tick, for a caller that waits for
+  // the counter to move: a clock that follows real time sleeps, so that the
+  // waiting costs no processor time. By default it returns at once (the
+  // caller reads again, as it would have without the pause).
+  virtual void PauseUntilNextTick() {}
 };
 
 // Ticks from the system's monotonic clock, starting at the time of day (UTC)
@@ -31,6 +36,8 @@ class SteadyTickClock : public TickClock {
  public:
   SteadyTickClock();
   std::uint64_t ElapsedTicks() override;
+  // Sleeps until the tick after the current one has begun.
+  void PauseUntilNextTick() override;
 
  private:
   std::chrono::steady_clock::time_point start_;
@@ -40,6 +47,7 @@ class SteadyTickClock : public TickClock {
 // A clock that moves only when told: Set and Advance move it, and every
 // reading moves it on by `step` ticks afterwards (0 by default: it stands
 // still), so that a loop waiting for the next tick ends without sleeping.
+// Its pause returns at once.
 class SimulatedTickClock : public TickClock {
  public:
   explicit SimulatedTickClock(std::uint64_t start = 0, std::uint64_t step = 0)

@@ -398,6 +398,9 @@ void WaitTicks(host::Runtime& rt, std::uint32_t n) {
     // back): count on from 0 of the new day.
     const std::uint32_t elapsed = *now >= *start ? *now - *start : *now + (platform::kTicksPerDay - *start);
     if (elapsed >= n) return;
+    // The counter moves once a tick: rather than read it again and again,
+    // let the time pass until it does.
+    platform::ActiveTickClock(rt.machine()).PauseUntilNextTick();
   }
 }
 

@@ -126,7 +126,8 @@ void ImplodeBox(host::Runtime& rt, int top, int left, int bottom, int right, std
 std::optional<std::uint32_t> ReadTicks(host::Runtime& rt);
 // Waits until the tick counter has moved on by n ticks, also across
 // midnight, when the counter starts again from 0. Returns at once when the
-// counter cannot be read.
+// counter cannot be read. Between readings the tick clock pauses until its
+// next tick: on the real clock the wait sleeps instead of spinning.
 void WaitTicks(host::Runtime& rt, std::uint32_t n);
 
 // The native functions.

@@ -128,6 +128,15 @@ TEST_F(Cli, BatchSendsWhatFunctionsShowToStandardError) {
   EXPECT_EQ(r.err, "first line\nsecond line\nfirst line\nsecond line\n");
 }
 
+TEST_F(Cli, BatchRefusesALineBeyondItsLimit) {
+  const std::string fits = "T_ECHO " + std::string(kMaxBatchLine - 7, 'x');
+  const std::string beyond = fits + "x";
+  const CliRun r = RunBureau({"call", "--batch"}, fits + "\n" + beyond + "\nT_ADD 1 2\n" + beyond);
+  EXPECT_EQ(r.code, kExitOk);
+  const std::string refused = "E:line longer than " + std::to_string(kMaxBatchLine) + " bytes\n";
+  EXPECT_EQ(r.out, std::string(kMaxBatchLine - 7, 'x') + "\n" + refused + "3\n" + refused);
+}
+
 // Every command that writes to standard output fails when it cannot.
 TEST_F(Cli, StandardOutputThatCannotBeWrittenIsExitOne) {
   const std::string base = ::testing::TempDir() + "cli_full_" + std::to_string(::getpid());

@@ -1,6 +1,8 @@
 // The emulated time-of-day service over a simulated clock.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "support/test_machine.h"
 
 #include "platform/interrupts.h"
@@ -51,6 +53,17 @@ TEST(ClockBios, SteadyClockStartsWithinTheDayAndNeverRunsBack) {
   const std::uint64_t first = clock.ElapsedTicks();
   EXPECT_LT(first, kTicksPerDay + 1);
   EXPECT_GE(clock.ElapsedTicks(), first);
+}
+
+TEST(SteadyTickClock, PauseEndsWhenTheNextTickHasBegun) {
+  SteadyTickClock clock;
+  for (int k = 0; k < 3; ++k) {
+    const std::uint64_t before = clock.ElapsedTicks();
+    const auto start = std::chrono::steady_clock::now();
+    clock.PauseUntilNextTick();
+    EXPECT_GT(clock.ElapsedTicks(), before);
+    EXPECT_LE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  }
 }
 
 }  // namespace

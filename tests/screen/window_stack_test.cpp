@@ -1,7 +1,10 @@
 // The window stack, checked cell by cell on the emulated screen.
 #include "screen/window_stack.h"
 
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -300,6 +303,24 @@ TEST_F(WindowStackTest, WaitTicksEndsAcrossMidnightAndWhenTheCounterFails) {
   EXPECT_EQ(ReadTicks(testing::TestRuntime()), std::nullopt);
   WaitTicks(testing::TestRuntime(), 1);  // returns rather than spin on a counter it cannot read
   platform::SetInterruptService(testing::TestRuntime().machine(), 0x1A, old);
+}
+
+// The processor time this thread has used.
+std::chrono::nanoseconds ThreadCpuTime() {
+  timespec t {};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+TEST_F(WindowStackTest, WaitTicksOnTheRealClockSleeps) {
+  platform::ScopedTickClock real(testing::TestRuntime().machine(), nullptr);
+  const auto wall_start = std::chrono::steady_clock::now();
+  const auto cpu_start = ThreadCpuTime();
+  WaitTicks(testing::TestRuntime(), 3);  // two whole ticks at least: 110 ms
+  const auto wall = std::chrono::steady_clock::now() - wall_start;
+  const auto cpu = ThreadCpuTime() - cpu_start;
+  EXPECT_GE(wall, std::chrono::milliseconds(105));
+  EXPECT_LT(cpu, wall / 4) << "the wait spins";
 }
 
 TEST_F(WindowStackTest, ColourTextsParse) {
