@@ -27,8 +27,13 @@ const char kScriptStateKey = 0;
 
 // ------------------------------------------------------------ script state
 
+// Runs last when the state closes, after every userdata's finalizer: the
+// arrays they let go of that hold one another are freed before the state
+// (and a runtime of its own) goes.
 int CollectScriptState(lua_State* L) {
-  static_cast<ScriptState*>(lua_touserdata(L, 1))->~ScriptState();
+  auto* state = static_cast<ScriptState*>(lua_touserdata(L, 1));
+  if (state->cycles != nullptr) state->cycles->Collect();
+  state->~ScriptState();
   return 0;
 }
 
@@ -408,9 +413,11 @@ int ArrayEqual(lua_State* L) {
 
 // Lets go of the array but leaves an empty reference in place: a finalizer
 // of another object may bring the userdata back, and a second call finds
-// nothing to let go of.
+// nothing to let go of. An array still held elsewhere may be held only by
+// arrays now: the runtime's ArrayCycles hears of it.
 int ArrayCollect(lua_State* L) {
-  static_cast<host::ArrayRef*>(luaL_checkudata(L, 1, kArrayMeta))->reset();
+  auto& ref = *static_cast<host::ArrayRef*>(luaL_checkudata(L, 1, kArrayMeta));
+  GetScriptState(L).cycles->Release(std::move(ref));
   return 0;
 }
 
@@ -467,7 +474,10 @@ int BoxToString(lua_State* L) {
 // Empties the box rather than destroying it, for the same reasons as
 // ArrayCollect: a box brought back holds nil.
 int BoxCollect(lua_State* L) {
-  CheckBox(L, 1).value = Value();
+  Box& box = CheckBox(L, 1);
+  host::ArrayRef array = box.value.IsArray() ? box.value.array() : nullptr;
+  box.value = Value();
+  GetScriptState(L).cycles->Release(std::move(array));
   return 0;
 }
 
@@ -512,6 +522,19 @@ void CloseDebugBackDoors(lua_State* L) {
     }
   }
   lua_pop(L, 1);
+}
+
+// collectgarbage(...): Lua's own, whose upvalue it is; a full collection
+// ("collect", the default) then frees the host arrays that hold one another
+// and that the collection's finalizers let go of.
+int CollectGarbage(lua_State* L) {
+  const bool full = lua_isnoneornil(L, 1) || (lua_type(L, 1) == LUA_TSTRING && std::strcmp(lua_tostring(L, 1), "collect") == 0);
+  const int count = lua_gettop(L);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, count, LUA_MULTRET);
+  if (full) GetScriptState(L).cycles->Collect();
+  return lua_gettop(L);
 }
 
 bool TableToHost(lua_State* L, int index, ScriptState& state, Value& out, int depth) {
@@ -679,6 +702,10 @@ void NativeCalls::Leave() {
 void OpenValueTypes(lua_State* L) {
   CloseDebugBackDoors(L);
   ScriptState& state = GetScriptState(L);
+  state.cycles = &state.rt->State<host::ArrayCycles>();
+  lua_getglobal(L, "collectgarbage");
+  lua_pushcclosure(L, CollectGarbage, 1);
+  lua_setglobal(L, "collectgarbage");
   state.date_meta = NewMetatable(L, kDateMeta, kDateMetamethods, kDateMethods, nullptr);
   state.array_meta = NewMetatable(L, kArrayMeta, kArrayMetamethods, kArrayMethods, ArrayIndex);
   state.box_meta = NewMetatable(L, kBoxMeta, kBoxMetamethods, nullptr, nullptr);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/array_cycles.h"
 #include "host/call_frame.h"
 #include "host/value.h"
 
@@ -68,6 +69,7 @@ struct ScriptState {
   host::Runtime* rt = nullptr;                 // the runtime every native call runs on
   std::unique_ptr<host::Runtime> own_runtime;  // set when the state made its runtime itself
   NativeCalls calls;
+  host::ArrayCycles* cycles = nullptr;  // the runtime's: frees arrays that hold one another
   std::string message;  // the error a caller is about to raise
   const void* date_meta = nullptr;
   const void* array_meta = nullptr;
@@ -123,6 +125,9 @@ int RaiseScriptMessage(lua_State* L, ScriptState& state);
 // Registers the metatables, puts date, Array and ref into the table at the
 // top of the stack, and takes out of the debug library the functions that
 // would reach around the metatables (see CloseDebugBackDoors).
+// collectgarbage("collect") then also frees host arrays that hold one another
+// (see host/array_cycles.h): a userdata that lets go of an array hands it to
+// the runtime's ArrayCycles. Needs state.rt.
 void OpenValueTypes(lua_State* L);
 
 }  // namespace bureau::app

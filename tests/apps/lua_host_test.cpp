@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "host/call_frame.h"
 #include "host/function_table.h"
 #include "host/host.h"
 #include "platform/text_screen.h"
@@ -44,9 +47,27 @@ void NativeAlloc(host::Runtime& rt) {
   host::HostReturnInt(rt, 1);
 }
 
+// Arrays that LT_WATCH was given, held weakly.
+std::vector<std::weak_ptr<host::Array>>& Watched() {
+  static std::vector<std::weak_ptr<host::Array>> watched;
+  return watched;
+}
+// LT_WATCH(a): watches the array in parameter 1 without holding it.
+void NativeWatch(host::Runtime& rt) {
+  const host::Value* v = rt.frame()->Param(1);
+  if (v != nullptr && v->IsArray()) Watched().push_back(v->array());
+}
+// LT_ALIVE(): how many of the watched arrays are still alive.
+void NativeAlive(host::Runtime& rt) {
+  long alive = 0;
+  for (const auto& w : Watched()) alive += w.expired() ? 0 : 1;
+  host::HostReturnLong(rt, static_cast<std::int32_t>(alive));
+}
+
 const host::NativeEntry kTestNatives[] = {
     {"LT_STORE", NativeStore}, {"LT_SETTEXT", NativeSetText}, {"LT_INFO", NativeInfo},
     {"LT_ECHO", NativeEcho},   {"LT_JULIAN", NativeJulian},   {"LT_ALLOC", NativeAlloc},
+    {"LT_WATCH", NativeWatch}, {"LT_ALIVE", NativeAlive},
 };
 
 struct ScriptResult {
@@ -288,6 +309,36 @@ TEST_F(LuaHost, ExitCodesAndArguments) {
     assert(string and table and math and io and os and coroutine and utf8)
   )", {"x", "two words"});
   EXPECT_EQ(r.code, 0) << r.err;
+}
+
+TEST_F(LuaHost, ArraysHoldingEachOtherAreFreedWhenUnreachable) {
+  Watched().clear();
+  ExpectPasses(R"(
+    do local a = Array(3, "x"); a[1] = a; LT_WATCH(a) end              -- itself
+    do local a, b = Array(1), Array(1); a[1] = b; b[1] = a; LT_WATCH(a); LT_WATCH(b) end
+    do local a = Array(1); a[1] = {a}; LT_WATCH(a); LT_WATCH(a[1]) end   -- through a table's copy
+    keep = Array(1)
+    do local r = Array(2); r[1] = r; keep[1] = r; LT_WATCH(r) end      -- still reached
+    boxed = ref(Array(1)); boxed.value[1] = boxed.value; LT_WATCH(boxed.value)
+    collectgarbage()
+    assert(LT_ALIVE() == 2, LT_ALIVE())
+    keep[1] = nil                        -- the collector hears nothing of this
+    boxed = nil
+    collectgarbage()
+    assert(LT_ALIVE() == 0, LT_ALIVE())
+  )");
+  // Without collectgarbage the collector keeps up on its own.
+  Watched().clear();
+  ExpectPasses(R"(
+    for i = 1, 20000 do
+      local a = Array(100, "x")
+      a[1] = a
+      LT_WATCH(a)
+    end
+    assert(LT_ALIVE() < 10000, LT_ALIVE())
+  )");
+  // Closing the state frees the rest.
+  EXPECT_EQ(std::count_if(Watched().begin(), Watched().end(), [](const auto& w) { return !w.expired(); }), 0);
 }
 
 TEST_F(LuaHost, NativesWorkInsideCoroutines) {
