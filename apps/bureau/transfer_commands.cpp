@@ -87,19 +87,26 @@ class FileSource final : public ByteSource {
 // or -1 with the reason.
 int OpenRegularFile(const std::string& path, std::string& why) {
   struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    why = Reason(errno);
+    return -1;
+  }
   int fd = -1;
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (S_ISREG(st.st_mode)) {
+    // O_NONBLOCK does nothing to a regular file, and keeps the open from
+    // waiting should the path have become a FIFO meanwhile.
     fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    if (fd < 0) {
+      why = Reason(errno);
+      return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
       fd = -1;
-      errno = 0;
     }
   }
-  if (fd >= 0) return fd;
-  if (errno != 0) why = Reason(errno);
-  else why = S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file";
-  return -1;
+  if (fd < 0) why = S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file";
+  return fd;
 }
 
 // The input named on the command line: standard input for '-', else a

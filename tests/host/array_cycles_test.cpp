@@ -67,6 +67,10 @@ TEST(ArrayCycles, FreesExactlyWhatNothingOutsideReaches) {
       EXPECT_EQ(a != nullptr, alive[k]) << "round " << round << ", array " << k;
       if (a != nullptr) EXPECT_EQ(a->items.size(), sizes[k]) << "what stays alive keeps its elements";
     }
+    // Let go of the rest: the candidates found alive are candidates still.
+    outside.clear();
+    cycles.Collect();
+    for (const auto& w : watch) EXPECT_TRUE(w.expired()) << "round " << round;
   }
 }
 
