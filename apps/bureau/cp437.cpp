@@ -70,4 +70,20 @@ const std::array<std::string, 256>& Utf8OfEveryCp437Byte() {
   return table;
 }
 
+const std::array<std::string, 256>& DisplayGlyphOfEveryCp437Byte() {
+  // The glyphs of bytes 0-31, as the screen's character generator draws them.
+  static constexpr const char* kLowGlyphs[32] = {
+      " ",            "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022",
+      "\u25D8", "\u25CB", "\u25D9", "\u2642", "\u2640", "\u266A", "\u266B", "\u263C",
+      "\u25BA", "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8",
+      "\u2191", "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC"};
+  static const std::array<std::string, 256> table = [] {
+    std::array<std::string, 256> t = Utf8OfEveryCp437Byte();
+    for (std::size_t b = 0; b < 32; ++b) t[b] = kLowGlyphs[b];
+    t[127] = "\u2302";
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace bureau::app

@@ -21,6 +21,13 @@ std::string Utf8FromCp437(std::string_view cp437);
 // The UTF-8 form of each of the 256 code page 437 bytes, made once.
 const std::array<std::string, 256>& Utf8OfEveryCp437Byte();
 
+// What each code page 437 byte looks like on a text-mode screen, in UTF-8:
+// bytes 1-31 and 127 are the screen's glyphs (smiling faces, card suits,
+// arrows, the house), byte 0 is a blank; every other byte is as in
+// Utf8OfEveryCp437Byte. For showing cells and stored texts to a person,
+// never for text files, where bytes 1-31 keep their control meaning.
+const std::array<std::string, 256>& DisplayGlyphOfEveryCp437Byte();
+
 }  // namespace bureau::app
 
 #endif  // BUREAU_APP_CP437_H_

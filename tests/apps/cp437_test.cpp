@@ -26,6 +26,20 @@ TEST(Cp437, EveryByteGoesToUtf8AndBack) {
   EXPECT_EQ(Cp437FromUtf8("\u20ac"), std::nullopt);  // no euro sign in the code page
 }
 
+TEST(Cp437, DisplayGlyphsShowControlBytesAndKeepTheRest) {
+  const auto& glyphs = DisplayGlyphOfEveryCp437Byte();
+  const auto& text = Utf8OfEveryCp437Byte();
+  EXPECT_EQ(glyphs[0], " ");
+  EXPECT_EQ(glyphs[1], "\u263A");
+  EXPECT_EQ(glyphs[27], "\u2190");  // ESC is an arrow on the screen, never an escape
+  EXPECT_EQ(glyphs[127], "\u2302");
+  for (std::size_t b = 0; b < 256; ++b) {
+    const bool control = b < 32 || b == 127;
+    EXPECT_EQ(glyphs[b] == text[b], !control) << b;
+    EXPECT_GE(static_cast<unsigned char>(glyphs[b][0]), 32u) << b;  // nothing a terminal obeys
+  }
+}
+
 TEST(Cp437, TwoThreadsConvertAtOnce) {
   const std::string all = EveryByte();
   const std::string utf8 = Utf8FromCp437(all);
