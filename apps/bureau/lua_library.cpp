@@ -30,7 +30,10 @@ const char kBindingsKey = 0;
 
 // Every helper of the table carries the ScriptState as its upvalue, so that
 // it finds the state without a lookup.
-ScriptState& StateOf(lua_State* L) { return *static_cast<ScriptState*>(lua_touserdata(L, lua_upvalueindex(1))); }
+// Raises once the library of the state is closed.
+ScriptState& StateOf(lua_State* L) {
+  return CheckOpen(L, *static_cast<ScriptState*>(lua_touserdata(L, lua_upvalueindex(1))));
+}
 
 // What the Lua function of a native carries as its one upvalue: a native
 // call finds both with one read.
@@ -96,7 +99,7 @@ NativeCall* RunNative(lua_State* L, const host::NativeEntry& entry, ScriptState&
 int CallNativeFromLua(lua_State* L) {
   const auto& binding = *static_cast<const NativeBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
   luaL_checkstack(L, kMaxTableDepth + 8, "host values nested too deeply");
-  ScriptState& state = *binding.state;
+  ScriptState& state = CheckOpen(L, *binding.state);
   NativeCall* call = RunNative(L, *binding.entry, state);
   if (call == nullptr) return RaiseScriptMessage(L, state);
   for (const TableCopy& copy : call->copies) WriteBackTable(L, *call, copy);

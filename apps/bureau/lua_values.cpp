@@ -30,10 +30,20 @@ const char kScriptStateKey = 0;
 // Runs last when the state closes, after every userdata's finalizer: the
 // arrays they let go of that hold one another are freed before the state
 // (and a runtime of its own) goes.
+// The host userdata that finalizers made while the state closed got no
+// finalizer of their own: their arrays go here. What is left is an empty,
+// closed state (it allocates nothing), for the finalizers of objects older
+// than the library, which Lua runs after this one.
 int CollectScriptState(lua_State* L) {
   auto* state = static_cast<ScriptState*>(lua_touserdata(L, 1));
-  if (state->cycles != nullptr) state->cycles->Collect();
+  if (state->closed) return 0;
+  if (state->cycles != nullptr) {
+    state->live.LetGoOfAll(*state->cycles);
+    state->cycles->Collect();
+  }
   state->~ScriptState();
+  new (state) ScriptState();
+  state->closed = true;
   return 0;
 }
 
@@ -202,17 +212,32 @@ const luaL_Reg kDateMetamethods[] = {{"__tostring", DateToString},
 // userdata whose finalizer has already run (a finalizer of another object
 // can bring it back).
 host::ArrayRef& CheckArray(lua_State* L, int index) {
-  auto& ref = *static_cast<host::ArrayRef*>(luaL_checkudata(L, index, kArrayMeta));
+  auto& ref = static_cast<ArrayUserdata*>(luaL_checkudata(L, index, kArrayMeta))->ref;
   if (ref == nullptr) luaL_error(L, "host array used after it was collected");
   return ref;
 }
 
+void LetGoOfArray(LiveUserdata& u, host::ArrayCycles& cycles) {
+  cycles.Release(std::move(static_cast<ArrayUserdata&>(u).ref));
+  static_cast<ArrayUserdata&>(u).ref = nullptr;
+}
+
+void LetGoOfBox(LiveUserdata& u, host::ArrayCycles& cycles) {
+  Value& value = static_cast<Box&>(u).value;
+  host::ArrayRef array = value.IsArray() ? value.array() : nullptr;
+  value = Value();
+  cycles.Release(std::move(array));
+}
+
 // Pushes a userdata for a host array that holds none yet. Making it may run
-// finalizers; the caller fills it in afterwards.
-host::ArrayRef& PushEmptyArray(lua_State* L) {
-  auto* ref = new (lua_newuserdatauv(L, sizeof(host::ArrayRef), 0)) host::ArrayRef();
+// finalizers; the caller fills it in afterwards. Raises when the library is
+// closed: nothing would ever let go of the array.
+host::ArrayRef& PushEmptyArray(lua_State* L, ScriptState& state) {
+  CheckOpen(L, state);
+  auto* u = new (lua_newuserdatauv(L, sizeof(ArrayUserdata), 0)) ArrayUserdata();
   luaL_setmetatable(L, kArrayMeta);
-  return *ref;
+  state.live.Link(*u, LetGoOfArray);
+  return u->ref;
 }
 
 // Pushes a value that is not an array. A text's bytes are copied before the
@@ -241,7 +266,7 @@ template <class Locate>
 void PushElement(lua_State* L, Locate locate) {
   const Value* value = locate();
   if (value != nullptr && value->IsArray()) {
-    host::ArrayRef& ref = PushEmptyArray(L);
+    host::ArrayRef& ref = PushEmptyArray(L, GetScriptState(L));
     value = locate();
     if (value != nullptr && value->IsArray()) {
       ref = value->array();
@@ -278,9 +303,8 @@ int NewArray(lua_State* L) {
   lua_settop(L, 2);  // the new userdata goes above the arguments
   EnsureStack(L);
   ScriptState& state = GetScriptState(L);
-  auto* target = new (lua_newuserdatauv(L, sizeof(host::ArrayRef), 0)) host::ArrayRef();
-  luaL_setmetatable(L, kArrayMeta);
-  if (!FillNewArray(L, state, *target, size, !lua_isnil(L, 2))) return RaiseScriptMessage(L, state);
+  host::ArrayRef& target = PushEmptyArray(L, state);
+  if (!FillNewArray(L, state, target, size, !lua_isnil(L, 2))) return RaiseScriptMessage(L, state);
   return 1;
 }
 
@@ -288,7 +312,8 @@ int NewArray(lua_State* L) {
 // when there is none. A finalizer may have changed the array since the
 // caller looked, so nothing is taken for granted.
 const Value* ArrayElement(lua_State* L, int index, lua_Integer i) {
-  const auto* ref = static_cast<const host::ArrayRef*>(lua_touserdata(L, index));
+  const auto* u = static_cast<const ArrayUserdata*>(lua_touserdata(L, index));
+  const host::ArrayRef* ref = u == nullptr ? nullptr : &u->ref;
   if (ref == nullptr || *ref == nullptr || i < 1 || i > ArraySize(*ref)) return nullptr;
   return &(*ref)->items[static_cast<std::size_t>(i - 1)];
 }
@@ -416,8 +441,11 @@ int ArrayEqual(lua_State* L) {
 // nothing to let go of. An array still held elsewhere may be held only by
 // arrays now: the runtime's ArrayCycles hears of it.
 int ArrayCollect(lua_State* L) {
-  auto& ref = *static_cast<host::ArrayRef*>(luaL_checkudata(L, 1, kArrayMeta));
-  GetScriptState(L).cycles->Release(std::move(ref));
+  auto& u = *static_cast<ArrayUserdata*>(luaL_checkudata(L, 1, kArrayMeta));
+  LiveUserdataList::Unlink(u);
+  ScriptState& state = GetScriptState(L);
+  if (state.cycles != nullptr) state.cycles->Release(std::move(u.ref));
+  u.ref = nullptr;
   return 0;
 }
 
@@ -442,9 +470,10 @@ bool IsValueKey(lua_State* L, int index) {
 int NewBox(lua_State* L) {
   lua_settop(L, 1);  // the new userdata goes above the argument
   EnsureStack(L);
-  ScriptState& state = GetScriptState(L);
+  ScriptState& state = CheckOpen(L, GetScriptState(L));
   Box* box = new (lua_newuserdatauv(L, sizeof(Box), 0)) Box();
   luaL_setmetatable(L, kBoxMeta);
+  state.live.Link(*box, LetGoOfBox);
   if (!AssignSlot(L, 1, state, box->value)) return RaiseScriptMessage(L, state);
   return 1;
 }
@@ -460,7 +489,7 @@ int BoxNewIndex(lua_State* L) {
   Box& box = CheckBox(L, 1);
   if (!IsValueKey(L, 2)) return luaL_error(L, "a ref has only the field 'value'");
   EnsureStack(L);
-  ScriptState& state = GetScriptState(L);
+  ScriptState& state = CheckOpen(L, GetScriptState(L));
   if (!AssignSlot(L, 3, state, box.value)) return RaiseScriptMessage(L, state);
   return 0;
 }
@@ -475,9 +504,11 @@ int BoxToString(lua_State* L) {
 // ArrayCollect: a box brought back holds nil.
 int BoxCollect(lua_State* L) {
   Box& box = CheckBox(L, 1);
+  LiveUserdataList::Unlink(box);
   host::ArrayRef array = box.value.IsArray() ? box.value.array() : nullptr;
   box.value = Value();
-  GetScriptState(L).cycles->Release(std::move(array));
+  ScriptState& state = GetScriptState(L);
+  if (state.cycles != nullptr) state.cycles->Release(std::move(array));
   return 0;
 }
 
@@ -610,11 +641,11 @@ bool ToHostValue(lua_State* L, int index, ScriptState& state, Value& out, int de
       switch (HostTypeAt(L, index, state)) {
         case HostType::kDate: out = Value::OfDate(*static_cast<host::Date*>(data)); return true;
         case HostType::kArray:
-          if (*static_cast<host::ArrayRef*>(data) == nullptr) {
+          if (static_cast<ArrayUserdata*>(data)->ref == nullptr) {
             state.message = "host array used after it was collected";
             return false;
           }
-          out = Value::OfArray(*static_cast<host::ArrayRef*>(data));
+          out = Value::OfArray(static_cast<ArrayUserdata*>(data)->ref);
           return true;
         case HostType::kBox: out = static_cast<Box*>(data)->value; return true;
         case HostType::kNone: break;
@@ -632,7 +663,7 @@ void PushHostValue(lua_State* L, const Value& value) {
     PushPlainValue(L, value);
     return;
   }
-  host::ArrayRef& ref = PushEmptyArray(L);
+  host::ArrayRef& ref = PushEmptyArray(L, GetScriptState(L));
   ref = value.array();
 }
 
@@ -685,6 +716,34 @@ int RaiseScriptMessage(lua_State* L, ScriptState& state) {
   lua_insert(L, -2);
   lua_concat(L, 2);
   return lua_error(L);
+}
+
+ScriptState& CheckOpen(lua_State* L, ScriptState& state) {
+  if (state.closed) luaL_error(L, "the bureau library is closed");
+  return state;
+}
+
+void LiveUserdataList::Link(LiveUserdata& u, void (*let_go)(LiveUserdata&, host::ArrayCycles&)) {
+  u.let_go = let_go;
+  u.prev = &head_;
+  u.next = head_.next;
+  head_.next->prev = &u;
+  head_.next = &u;
+}
+
+void LiveUserdataList::Unlink(LiveUserdata& u) {
+  if (u.prev == nullptr) return;
+  u.prev->next = u.next;
+  u.next->prev = u.prev;
+  u.prev = u.next = nullptr;
+}
+
+void LiveUserdataList::LetGoOfAll(host::ArrayCycles& cycles) {
+  while (head_.next != &head_) {
+    LiveUserdata& u = *head_.next;
+    Unlink(u);
+    u.let_go(u, cycles);
+  }
 }
 
 NativeCall& NativeCalls::Enter() {

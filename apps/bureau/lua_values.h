@@ -64,6 +64,35 @@ class NativeCalls {
   std::size_t depth_ = 0;
 };
 
+// A host userdata that owns C++ objects (a host array, a box's value) is
+// linked into its ScriptState's list while it holds them. Lua runs no
+// finalizer for an object made while the state closes (a finalizer may make
+// one), so the ScriptState, finalized last, lets go of what the list still
+// holds.
+struct LiveUserdata {
+  LiveUserdata* prev = nullptr;
+  LiveUserdata* next = nullptr;
+  // Drops what the userdata holds, handing arrays to the cycle collector.
+  void (*let_go)(LiveUserdata&, host::ArrayCycles&) = nullptr;
+};
+
+// The live host userdata of one Lua state: a ring around a head of its own.
+class LiveUserdataList {
+ public:
+  LiveUserdataList() { head_.prev = head_.next = &head_; }
+  LiveUserdataList(const LiveUserdataList&) = delete;
+  LiveUserdataList& operator=(const LiveUserdataList&) = delete;
+
+  void Link(LiveUserdata& u, void (*let_go)(LiveUserdata&, host::ArrayCycles&));
+  // Takes `u` out of its list; nothing when it is in none.
+  static void Unlink(LiveUserdata& u);
+  // Unlinks every userdata and lets go of what it holds.
+  void LetGoOfAll(host::ArrayCycles& cycles);
+
+ private:
+  LiveUserdata head_;
+};
+
 // What the script host keeps per Lua state.
 struct ScriptState {
   host::Runtime* rt = nullptr;                 // the runtime every native call runs on
@@ -76,7 +105,14 @@ struct ScriptState {
   const void* box_meta = nullptr;
   bool exiting = false;  // os.exit is unwinding the script
   int exit_code = 0;
+  LiveUserdataList live;  // the host arrays and boxes that hold something
+  // Set once the state's finalizer has run: a finalizer of an object older
+  // than the library may still run after it, and finds no natives.
+  bool closed = false;
 };
+
+// `state`, or a Lua error when the library of the state is closed.
+ScriptState& CheckOpen(lua_State* L, ScriptState& state);
 
 // The ScriptState of the state, set up by InstallScriptState. A lookup in
 // the registry: a hot path keeps the state at hand instead (an upvalue).
@@ -88,8 +124,14 @@ ScriptState& InstallScriptState(lua_State* L);
 enum class HostType { kNone, kDate, kArray, kBox };
 
 // The value a box holds; passing the box passes this value by reference.
-struct Box {
+struct Box : LiveUserdata {
   host::Value value;
+};
+
+// The userdata of a host array; an empty reference once its finalizer has
+// run.
+struct ArrayUserdata : LiveUserdata {
+  host::ArrayRef ref;
 };
 
 // The host type of the userdata at `index`; kNone for anything else. Never

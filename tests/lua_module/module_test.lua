@@ -12,7 +12,22 @@ local globals_before = {}
 for name in pairs(_G) do globals_before[name] = true end
 local exit = os.exit
 
+-- An object older than the library is finalized after it when the
+-- interpreter closes the state: its finalizer finds the natives refusing,
+-- and nothing crashes. (An error in a finalizer is only a warning, so a
+-- wrong answer ends the interpreter instead.)
+local older = {}
+setmetatable(older, {__gc = function (self)
+  local ok, err = pcall(self.lib.PI)
+  local made = pcall(self.lib.Array, 3)
+  if ok or made or not tostring(err):find("library is closed") then
+    io.stderr:write("late finalizer: natives still answer: ", tostring(err), "\n")
+    os.exit(3)
+  end
+end})
+
 local b = require "bureau"
+older.lib = b
 
 do print("require gives the library table and changes no global")
   assert(type(b) == "table" and require "bureau" == b)

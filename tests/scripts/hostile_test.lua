@@ -105,4 +105,15 @@ do print("host values brought back by another object's finalizer")
   assert(box.value == "z")
 end
 
+do print("arrays made by finalizers while the state closes")
+  -- Lua gives objects made during the close no finalizer; the library lets
+  -- go of them itself (the sanitizer build's leak check holds it to that).
+  setmetatable({}, {__gc = function ()
+    local a = Array(16, Array(11, 0))
+    a[1] = a
+    local r = ref(Array(2, "x"))
+    C_MOVE_B_F(a, 0, 0, 0, 0, 0, 0)
+  end})
+end
+
 print("OK")
