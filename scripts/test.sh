@@ -19,12 +19,10 @@ if [[ ${BUREAU_SKIP_SANITIZE:-0} != 1 ]]; then
      ctest --output-on-failure -j"$(nproc)")
 fi
 
-# With BUREAU_FUZZ_RUN=1: every fuzz target built with clang and libFuzzer,
-# each run for a while from its saved corpus (FUZZ_SECONDS each); a crash, a
-# leak or a time-out fails. Not yet part of every run: the hostile-calls
-# target still finds host arrays made by a finalizer while the script state
-# closes, which nothing frees.
-if [[ ${BUREAU_FUZZ_RUN:-0} == 1 ]]; then
+# Every fuzz target built with clang and libFuzzer, each run for a while from
+# its saved corpus (FUZZ_SECONDS each, a minute by default); a crash, a leak
+# or a time-out fails. BUREAU_SKIP_FUZZ=1 leaves it out.
+if [[ ${BUREAU_SKIP_FUZZ:-0} != 1 ]]; then
   fz=${FUZZ_BUILD_DIR:-$build-fuzz}
   CC=clang CXX=clang++ cmake -S "$top" -B "$fz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUREAU_FUZZ=ON \
     -DBUREAU_BENCHMARKS=OFF -DBUILD_TESTING=OFF >/dev/null
