@@ -473,9 +473,16 @@ local function open_file(path)
   new_document(DEFAULT_WIDTH)
   local ok, err
   if is_document(data) then ok, err = load_document(data) else ok, err = import_text(data) end
+  if not ok then
+    -- What was read is incomplete: an empty document without the name, so
+    -- that F2 cannot overwrite the file with it.
+    new_document(DEFAULT_WIDTH)
+    E.file = nil
+    return false, err
+  end
   set_blank()
   E.file, E.modified, E.block = path, false, false
-  return ok, err
+  return true
 end
 
 local function save_pieces()
