@@ -118,10 +118,11 @@ std::optional<std::string> FindShippedScript(std::string_view name) {
     return std::nullopt;
   }
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  const fs::path build = BUREAU_BUILD_DIR;
   if (!ec) {
-    const auto [stop, _] = std::mismatch(build.begin(), build.end(), exe.begin(), exe.end());
-    if (stop == build.end()) {
+    // The programs of a build (bureau, the test programs) lie in the build
+    // folder itself; an installed one lies elsewhere, even when the prefix
+    // is inside the build folder.
+    if (fs::equivalent(exe.parent_path(), fs::path(BUREAU_BUILD_DIR), ec)) {
       const fs::path path = fs::path(BUREAU_SCRIPTS_SOURCE_DIR) / file;
       if (fs::is_regular_file(path, ec)) return path.string();
     }

@@ -30,7 +30,7 @@ struct Presentation {
 bool TakePresentationOptions(std::vector<std::string>& args, Presentation& presentation, std::string& error);
 
 // The path of the shipped script `name`.lua: BUREAU_SCRIPT_DIR when set;
-// the source tree's apps/scripts when the program runs from its build
+// the source tree's apps/scripts when the program lies in its build
 // folder; otherwise the installed data folder (<prefix>/share/bureau/scripts
 // beside the program's bin folder, then the configured one). nullopt when
 // it is not there.

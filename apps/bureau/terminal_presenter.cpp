@@ -132,7 +132,7 @@ using Clock = std::chrono::steady_clock;
 
 class TerminalPresenter final : public Presenter {
  public:
-  explicit TerminalPresenter(const volatile std::sig_atomic_t& stop) : stop_(stop), painter_(surface_) {}
+  explicit TerminalPresenter(volatile std::sig_atomic_t& stop) : stop_(stop), painter_(surface_) {}
   ~TerminalPresenter() override { Close(); }
 
   void Present(const platform::TextScreen& screen) override {
@@ -160,7 +160,10 @@ class TerminalPresenter final : public Presenter {
         // A terminal that is gone answers at once, again and again.
         const bool quick = Clock::now() - asked < std::chrono::milliseconds(wait / 2);
         quick_failures = quick ? quick_failures + 1 : 0;
-        if (quick_failures > 50) throw std::runtime_error("the terminal is gone");
+        if (quick_failures > 50) {
+          stop_ = SIGHUP;
+          return std::nullopt;
+        }
         continue;
       }
       quick_failures = 0;
@@ -236,7 +239,7 @@ class TerminalPresenter final : public Presenter {
     return KeyFromCodePoint(static_cast<char32_t>(c));
   }
 
-  const volatile std::sig_atomic_t& stop_;
+  volatile std::sig_atomic_t& stop_;
   SCREEN* screen_ = nullptr;
   CursesSurface surface_;
   ScreenPainter painter_;
@@ -244,7 +247,7 @@ class TerminalPresenter final : public Presenter {
 
 }  // namespace
 
-std::unique_ptr<Presenter> NewTerminalPresenter(const volatile std::sig_atomic_t& stop) {
+std::unique_ptr<Presenter> NewTerminalPresenter(volatile std::sig_atomic_t& stop) {
   return std::make_unique<TerminalPresenter>(stop);
 }
 

@@ -133,5 +133,28 @@ keys C-c
 if wait_for 'EXIT=130' && wait_for 'STTY=icanon'; then ok "Ctrl-C ends and restores the terminal"
 else fail "Ctrl-C ends and restores the terminal" "$(capture)"; fi
 
+# ----------------------------------- a script error gives the terminal back
+cat > "$work/boom.lua" <<'LUA'
+screen_write(0, 0, "vor dem Fehler")
+present()
+read_key(300)
+error("mit Absicht")
+LUA
+start 80 25 run boom.lua
+if wait_for 'EXIT=1' && wait_for 'STTY=icanon' && capture | grep -q 'boom.lua:4: mit Absicht'; then
+  ok "a script error restores the terminal, then reports"
+else fail "a script error restores the terminal, then reports" "$(capture)"; fi
+
+# ------------------------------------------- a lost terminal ends the editor
+tmux_ kill-session -t t 2>/dev/null
+tmux_ new-session -d -s t -x 80 -y 25 \
+  "cd $work; trap '' HUP; env LANG=C.UTF-8 TERM=tmux-256color $bureau edit lost.doc; echo \$? > $work/hup.code"
+wait_for 'F1 Hilfe' || true
+text 'ungespeichert'
+tmux_ kill-session -t t
+for k in $(seq 50); do [[ -s $work/hup.code ]] && break; sleep 0.1; done
+if [[ $(cat "$work/hup.code" 2>/dev/null) == 129 && ! -e $work/lost.doc ]]; then ok "a lost terminal ends the editor (129)"
+else fail "a lost terminal ends the editor (129)" "code: $(cat "$work/hup.code" 2>/dev/null)"; fi
+
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]
