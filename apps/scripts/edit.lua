@@ -215,7 +215,7 @@ local function status_line()
   local _, attr = cell(line, col)
   local name = ATTRIBUTE_NAMES[attr] or ("Attribut " .. attr)
   local mode = glob(3) == 1 and T("Einfügen") or T("Überschreiben")
-  local file = E.file or T("(ohne Namen)")
+  local file = E.file and T(E.file) or T("(ohne Namen)")
   local left = string.format(" Z %d  S %d  %s  %s%s  %s%s", line, col, mode, name,
                              E.marking and "  Block" or "", file, E.modified and " *" or "")
   return fit(left, 68) .. fit("  F1 Hilfe", 12)
@@ -368,10 +368,18 @@ local function set_blank()
   E.blank = string.rep("\0", (text_width() + 5) * 2)
 end
 
-local function default_tabs()
-  C_SET_TAB(E.doc, 0, 8)
-  for stop = 8, 200, 8 do C_SET_TAB(E.doc, 1, stop) end
+-- A ruler change marks the cursor's cell and lets the search for the mark
+-- start at line 1; the mark is found at once, before the next change would
+-- mark the cell at the cursor column of line 1.
+local function set_tab(operation, column)
+  local result = C_SET_TAB(E.doc, operation, column)
   C_FIND_CUR(E.doc)
+  return result
+end
+
+local function default_tabs()
+  set_tab(0, 8)
+  for stop = 8, 200, 8 do set_tab(1, stop) end
 end
 
 local function new_document(width)
@@ -511,10 +519,11 @@ end
 
 -- ------------------------------------------------------------ commands
 
+-- File names are UTF-8 outside and code page 437 on the screen.
 local function ask_file_name(title, default)
-  local values = form(title, { { "Datei:", default or "" } })
+  local values = form(title, { { "Datei:", T(default or "") } })
   if values == nil or values[1] == "" then return nil end
-  return values[1]
+  return to_utf8(values[1])
 end
 
 local function save(as)
@@ -524,9 +533,9 @@ local function save(as)
     if path == nil then return false end
   end
   local ok, why = write_file(path, save_pieces())
-  if not ok then say(T"Nicht gespeichert: " .. tostring(why)) return false end
+  if not ok then say(T"Nicht gespeichert: " .. T(tostring(why))) return false end
   E.file, E.modified = path, false
-  say("Gespeichert: " .. path)
+  say("Gespeichert: " .. T(path))
   return true
 end
 
@@ -547,15 +556,15 @@ local function open_other()
   local path = ask_file_name(T"Öffnen (Dokument oder Text)", "")
   if path == nil then return end
   local ok, why = open_file(path)
-  if not ok then say(T"Nicht geöffnet: " .. tostring(why)) end
+  if not ok then say(T"Nicht geöffnet: " .. T(tostring(why))) end
 end
 
 local function export()
   local default = E.file and (E.file:gsub("%.[^./]*$", "") .. ".txt") or "text.txt"
-  local values = form("Export als Text", { { "Datei:", default }, { "Zeichensatz (U = UTF-8, C = CP437):", "U" } })
+  local values = form("Export als Text", { { "Datei:", T(default) }, { "Zeichensatz (U = UTF-8, C = CP437):", "U" } })
   if values == nil or values[1] == "" then return end
-  local ok, why = write_file(values[1], export_pieces(values[2]:upper() ~= "C"))
-  say(ok and ("Exportiert: " .. values[1]) or (T"Nicht exportiert: " .. tostring(why)))
+  local ok, why = write_file(to_utf8(values[1]), export_pieces(values[2]:upper() ~= "C"))
+  say(ok and ("Exportiert: " .. values[1]) or (T"Nicht exportiert: " .. T(tostring(why))))
 end
 
 -- Printer codes: lines "key = value" as `bureau print --codes` reads them.
@@ -594,7 +603,7 @@ local function parse_codes(text)
 end
 
 local function print_document()
-  local values = form("Drucken", { { T"Ausgabe (Datei oder Gerät):", E.print_target or "/dev/lp0" },
+  local values = form("Drucken", { { T"Ausgabe (Datei oder Gerät):", T(E.print_target or "/dev/lp0") },
                                    { "Zeilen von:", "1" }, { "bis:", tostring(line_count()) } })
   if values == nil then return end
   local on, off, layout = {}, {}, { 0, 0, 0, 0, 0 }
@@ -605,7 +614,7 @@ local function print_document()
     on, off, layout = parse_codes(text)
     if not on then say("Druckercodes: " .. off) return end
   end
-  E.print_target = values[1]
+  E.print_target = to_utf8(values[1])
   CW_PRN_INI(on, off, layout)
   CW_PRN_STA(tonumber(values[2]) or 1, tonumber(values[3]) or line_count())
   local room = 500 + 2 * (math.max(layout[3], 0) + math.max(layout[5], 0)) + math.max(layout[4], 0)
@@ -615,7 +624,7 @@ local function print_document()
     if n <= 0 then break end
     pieces[#pieces + 1] = buffer.value:sub(1, n)
   end
-  local f, why = io.open(values[1], "wb")
+  local f, why = io.open(E.print_target, "wb")
   if not f then say(T"Nicht gedruckt: " .. tostring(why)) return end
   for _, p in ipairs(pieces) do f:write(p) end
   f:close()
@@ -639,23 +648,24 @@ local function settings()
     { "Textbreite (10-160):", tostring(text_width()) },
     { "Tabulatorbreite:", tostring(CW_GET_TAB(0)) },
     { "Tabstopps:", table.concat(stops, " ") },
-    { "Druckercodes-Datei:", E.codes_file or "" },
-  }, "Enter: weiter / übernehmen, Esc: abbrechen")
+    { "Druckercodes-Datei:", T(E.codes_file or "") },
+  }, T"Enter: weiter / übernehmen, Esc: abbrechen")
   if values == nil then return end
+  -- The ruler takes only columns inside the text width: the old stops go
+  -- while the old width holds, the new ones come under the new width.
+  for i = 40, 1, -1 do
+    local s = CW_GET_TAB(i)
+    if s > 0 then set_tab(-1, s) end
+  end
   local width = tonumber(values[1])
   if width and width >= 10 and width <= 160 and width ~= text_width() then
     SET_T_WIDT(math.floor(width))
-    relayout_all()
     E.modified = true
   end
   local tab = tonumber(values[2])
-  if tab and tab >= 1 and tab <= 40 then C_SET_TAB(E.doc, 0, math.floor(tab)) end
-  for i = 40, 1, -1 do
-    local s = CW_GET_TAB(i)
-    if s > 0 then C_SET_TAB(E.doc, -1, s) end
-  end
-  for stop in values[3]:gmatch("%d+") do C_SET_TAB(E.doc, 1, tonumber(stop)) end
-  E.codes_file = values[4] ~= "" and values[4] or nil
+  if tab and tab >= 1 and tab <= 40 then set_tab(0, math.floor(tab)) end
+  for stop in values[3]:gmatch("%d+") do set_tab(1, tonumber(stop)) end
+  E.codes_file = values[4] ~= "" and to_utf8(values[4]) or nil
   relayout_all()
 end
 
@@ -707,7 +717,7 @@ local function copy_to_clip(cut)
 end
 
 local function paste()
-  if not E.clip or #E.clip == 0 then say("Nichts zum Einfügen.") return end
+  if not E.clip or #E.clip == 0 then say(T"Nichts zum Einfügen.") return end
   if line_count() + #E.clip // 2 // math.max(text_width() // 2, 1) + 4 >= CAPACITY then
     say("Das Dokument ist voll.") return
   end
@@ -982,10 +992,10 @@ if E.file then
   if exists then
     exists:close()
     local ok, why = open_file(E.file)
-    if not ok then say(T"Fehler beim Öffnen: " .. tostring(why)) end
+    if not ok then say(T"Fehler beim Öffnen: " .. T(tostring(why))) end
   else
     new_document(DEFAULT_WIDTH)
-    say("Neues Dokument: " .. E.file)
+    say("Neues Dokument: " .. T(E.file))
   end
 else
   new_document(DEFAULT_WIDTH)

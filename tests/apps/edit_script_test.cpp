@@ -35,6 +35,39 @@ std::string ReadFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A document file read as the format lays it out: the header, then one
+// record per line (run count, cell count, display length, gaps, alignment,
+// three bytes, the characters, the attribute runs).
+struct Document {
+  int width = 0;
+  std::string text, attrs;  // every line's characters and attributes
+  std::vector<int> alignments;
+  std::string error;
+};
+
+Document ReadDocument(const std::string& bytes) {
+  Document doc;
+  if (bytes.size() < 44 || bytes.substr(0, 2) != "\x01\x01") return doc.error = "no header", doc;
+  doc.width = static_cast<unsigned char>(bytes[43]);
+  for (std::size_t at = 44; at < bytes.size();) {
+    if (at + 8 > bytes.size()) return doc.error = "a record head cut off", doc;
+    const int runs = static_cast<unsigned char>(bytes[at]);
+    const int cells = static_cast<unsigned char>(bytes[at + 1]);
+    doc.alignments.push_back(static_cast<unsigned char>(bytes[at + 4]));
+    if (at + 8 + cells + 2 * runs > bytes.size()) return doc.error = "a record cut off", doc;
+    doc.text += bytes.substr(at + 8, cells);
+    int covered = 0;
+    for (int r = 0; r < runs; ++r) {
+      const int length = static_cast<unsigned char>(bytes[at + 8 + cells + 2 * r]);
+      doc.attrs += std::string(length, bytes[at + 8 + cells + 2 * r + 1]);
+      covered += length;
+    }
+    if (covered != cells) return doc.error = "runs that do not cover the cells", doc;
+    at += 8 + cells + 2 * runs;
+  }
+  return doc;
+}
+
 class EditScript : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -122,30 +155,12 @@ TEST_F(EditScript, SavesByteExactAndLoadsBackToTheSameScreen) {
   ASSERT_EQ(saved.code, 0) << saved.err;
   const std::string bytes = ReadFile(file);
 
-  // The file as the document format lays it out: the header, then one
-  // record per line (run count, cell count, display length, gaps,
-  // alignment, three bytes, the characters, the attribute runs).
-  ASSERT_GE(bytes.size(), 44u);
-  EXPECT_EQ(bytes.substr(0, 2), "\x01\x01");
-  EXPECT_EQ(static_cast<unsigned char>(bytes[43]), kWidth);
-  std::string text, attrs;
-  std::vector<int> alignments;
-  for (std::size_t at = 44; at < bytes.size();) {
-    ASSERT_LE(at + 8, bytes.size());
-    const int runs = static_cast<unsigned char>(bytes[at]);
-    const int cells = static_cast<unsigned char>(bytes[at + 1]);
-    alignments.push_back(static_cast<unsigned char>(bytes[at + 4]));
-    ASSERT_LE(at + 8 + cells + 2 * runs, bytes.size());
-    text += bytes.substr(at + 8, cells);
-    int covered = 0;
-    for (int r = 0; r < runs; ++r) {
-      const int length = static_cast<unsigned char>(bytes[at + 8 + cells + 2 * r]);
-      attrs += std::string(length, bytes[at + 8 + cells + 2 * r + 1]);
-      covered += length;
-    }
-    EXPECT_EQ(covered, cells);
-    at += 8 + cells + 2 * runs;
-  }
+  const Document doc = ReadDocument(bytes);
+  ASSERT_TRUE(doc.error.empty()) << doc.error;
+  EXPECT_EQ(doc.width, kWidth);
+  const std::string& text = doc.text;
+  const std::string& attrs = doc.attrs;
+  const std::vector<int>& alignments = doc.alignments;
   EXPECT_EQ(text, "Gr\x81\xe1 Gott\rZweiter Absatz, lang genug, dass er nach f\x81nfundsechzig Spalten auf die "
                   "n\x84" "chste Zeile umbricht.\x04");
   EXPECT_EQ(attrs, std::string(5, '\1') + std::string(text.size() - 5, '\0'));
@@ -163,6 +178,22 @@ TEST_F(EditScript, SavesByteExactAndLoadsBackToTheSameScreen) {
   const CliRun again = Edit("<F2>", file);
   ASSERT_EQ(again.code, 0) << again.err;
   EXPECT_EQ(ReadFile(file), bytes);
+}
+
+TEST_F(EditScript, ANewTextWidthLaysTheTextOutAgainAndKeepsTheCursor) {
+  const std::string file = Path("schmal.doc");
+  const CliRun run = Edit("Ein Satz mit einigen Worten, der bei schmaler Breite umbrechen muss."
+                          "<F8>30<Enter>4<Enter>10 20<Enter><Enter><F2>" + file + "<Enter>");
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(TextRows(run), std::vector<std::string>({"Ein Satz mit einigen Worten,", "der bei schmaler Breite",
+                                                     "umbrechen muss."}));
+  EXPECT_NE(Rows(run.out)[0].find("Z 3  S 16"), std::string::npos) << Rows(run.out)[0];
+  // No cursor mark is left behind by the ruler changes.
+  const Document doc = ReadDocument(ReadFile(file));
+  EXPECT_EQ(doc.width, 30);
+  EXPECT_EQ(doc.attrs, std::string(doc.text.size(), '\0'));
+  const std::string bytes = ReadFile(file);
+  EXPECT_EQ(bytes.substr(2, 4), std::string("\x04\x0a\x14\x00", 4));  // tab width 4, stops 10 and 20
 }
 
 TEST_F(EditScript, SearchFindsAWordAcrossAHyphenatedLineEnd) {
