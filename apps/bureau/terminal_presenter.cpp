@@ -26,6 +26,9 @@ constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_
 // How many colours the terminal shows.
 enum class ColourMode { kMonochrome, kEight, kSixteen };
 
+// How light a text-mode colour 0-7 looks, 0-100.
+int Lightness(int colour) { return (colour & 4 ? 30 : 0) + (colour & 2 ? 59 : 0) + (colour & 1 ? 11 : 0); }
+
 // The first code point of a UTF-8 text.
 wchar_t FirstCodePoint(const std::string& utf8) {
   if (utf8.empty()) return L' ';
@@ -114,12 +117,12 @@ class CursesSurface final : public Surface {
         if (fg & 8) attrs |= A_BOLD;
         break;
       case ColourMode::kMonochrome:
-        // As a monochrome adapter shows them: light on dark is plain,
-        // bright is highlighted, blue on black underlined, dark on light
-        // reversed.
+        // Light on dark is plain, dark on light reversed, a bright
+        // foreground highlighted, a blue or cyan one underlined (as the
+        // monochrome adapter underlined blue).
         if (fg & 8) attrs |= A_BOLD;
-        if ((fg & 7) == 1 && bg == 0) attrs |= A_UNDERLINE;
-        if (bg != 0) attrs |= A_REVERSE;
+        if (((fg & 7) == 1 || (fg & 7) == 3) && (fg & 7) != bg) attrs |= A_UNDERLINE;
+        if (Lightness(bg) > Lightness(fg & 7)) attrs |= A_REVERSE;
         break;
     }
   }

@@ -13,8 +13,11 @@ local STATUS_ROW, HINT_ROW = 0, 24
 local CHUNK = 4096
 local HEADER = 44
 
-local COLOUR_TEXT, COLOUR_OTHER, COLOUR_MARKED = 0x17, 0x13, 0x71
-local COLOUR_BOLD, COLOUR_UNDERLINE, COLOUR_BOTH = 0x1F, 0x1B, 0x1E
+-- Light grey on blue; bold bright white, underline cyan, both bright cyan,
+-- the further attributes light green, the block blue on grey. A monochrome
+-- terminal shows them plain, bold, underlined, both, and reversed.
+local COLOUR_TEXT, COLOUR_OTHER, COLOUR_MARKED = 0x17, 0x1A, 0x71
+local COLOUR_BOLD, COLOUR_UNDERLINE, COLOUR_BOTH = 0x1F, 0x13, 0x1B
 local COLOUR_STATUS, COLOUR_HINT, COLOUR_WINDOW = 0x70, 0x30, 0x1F
 local FRAME = "\201\205\187\186\188\205\200\186"
 local WINDOW_COLOURS = "W+/B,GR+/B"

@@ -133,6 +133,23 @@ keys C-c
 if wait_for 'EXIT=130' && wait_for 'STTY=icanon'; then ok "Ctrl-C ends and restores the terminal"
 else fail "Ctrl-C ends and restores the terminal" "$(capture)"; fi
 
+# ------------------------------------------ a monochrome terminal
+tmux_ kill-session -t t 2>/dev/null
+tmux_ new-session -d -s t -x 80 -y 25 "cd $work; env LANG=C.UTF-8 TERM=vt100 $bureau edit; sleep 60"
+wait_for 'F1 Hilfe' || true
+text 'fett und normal'
+keys $(printf 'Left %.0s' $(seq 15))  # vt100 has no Home key
+keys M-w
+keys C-b
+keys Escape
+wait_for 'fett und normal' || true
+mono=$(capture_colours)
+# The status line reversed, the bold word highlighted, no colour at all.
+before_fett=$(sed -n 2p <<<"$mono" | sed 's/fett.*//')
+if [[ $(sed -n 1p <<<"$mono") == $'\e[7m'* && $before_fett == *[\;[]1m* && $mono != *$'\e[3'[0-7]* ]]; then
+  ok "a monochrome terminal shows reverse and bold"
+else fail "a monochrome terminal shows reverse and bold" "$(cat -v <<<"$mono" | head -3)"; fi
+
 # ----------------------------------- a script error gives the terminal back
 cat > "$work/boom.lua" <<'LUA'
 screen_write(0, 0, "vor dem Fehler")
