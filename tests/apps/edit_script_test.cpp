@@ -135,6 +135,34 @@ TEST_F(EditScript, InsertAndOverstrikeBackspaceAndDelete) {
   EXPECT_EQ(TextRows(run), std::vector<std::string>({"eins zwei"}));
 }
 
+TEST_F(EditScript, AlignmentKeysFormatTheParagraph) {
+  struct Case {
+    std::string keys, row;
+  };
+  const Case cases[] = {
+      {"rechts<Ctrl-R>", std::string(58, ' ') + "rechts"},
+      {"Mitte<Ctrl-E>", std::string(29, ' ') + "Mitte"},
+      {"links<Ctrl-R><Ctrl-L>", "links"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = Edit(c.keys);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(Rows(run.out)[1], c.row) << c.keys;
+  }
+  // Justified: a line that does not end its paragraph is stretched, its
+  // last word ending where a full line's does; the paragraph's last line
+  // stays as it is.
+  const CliRun run = Edit("aaaa bbbb cccc dddd " + std::string(50, 'w') + "<Ctrl-T>");
+  const std::vector<std::string> rows = Rows(run.out);
+  std::u32string first;
+  for (std::size_t i = 0; i < rows[1].size(); ++i) {
+    if ((rows[1][i] & 0xC0) != 0x80) first += rows[1][i] == ' ' || (rows[1][i] & 0x80) ? U' ' : char32_t(rows[1][i]);
+  }
+  EXPECT_EQ(first.find(U"bbbb"), 20u);
+  EXPECT_EQ(first.find(U"dddd"), 60u);
+  EXPECT_EQ(rows[2], std::string(50, 'w'));
+}
+
 TEST_F(EditScript, ABlockIsMarkedMovedAndSetBold) {
   const CliRun run = Edit("zwei eins drei<Ctrl-Home><Ctrl-Right><Alt-W><Alt-X><Ctrl-Home><Alt-V>"
                           "<Ctrl-Home><Alt-W><Ctrl-B><Esc><End>",
