@@ -403,8 +403,9 @@ end
 local function read_file(path)
   local f, why = io.open(path, "rb")
   if not f then return nil, why end
-  local data = f:read("a")
+  local data, err = f:read("a")
   f:close()
+  if data == nil then return nil, err or "cannot be read" end
   return data
 end
 
@@ -802,6 +803,12 @@ local function find(again)
   if s.text == "" then say("Kein Suchbegriff (F4).") return false end
   local mode, direction = search_mode(s.options)
   drop_block()
+  if again and direction == 1 then
+    -- At the start of the text there is nothing in front to step onto: the
+    -- match under the cursor would be found again.
+    local line, col = cursor()
+    if line == 1 and col == 1 then say(T"Nicht gefunden: " .. s.text) return false end
+  end
   if again then C_MOVE_CUR(E.doc, direction == -1 and 6 or 5) end
   if C_FIND_TEX(E.doc, s.text, direction, mode) == 1 then
     E.block = true
@@ -850,7 +857,14 @@ local function replace_dialog()
       delete_marked()
       type_in(s.replace)
       count = count + 1
-      again = false
+      -- Backwards the search goes on in front of the new text, which may
+      -- hold the pattern itself.
+      if select(2, search_mode(s.options)) == 1 then
+        for _ = 1, #s.replace do C_MOVE_CUR(E.doc, 5) end
+        again = true
+      else
+        again = false
+      end
     else
       again = true
     end
@@ -995,7 +1009,12 @@ if E.file then
   if exists then
     exists:close()
     local ok, why = open_file(E.file)
-    if not ok then say(T"Fehler beim Öffnen: " .. T(tostring(why))) end
+    if not ok then
+      -- Nothing of the file is shown: an empty document without its name.
+      if not E.doc then new_document(DEFAULT_WIDTH) end
+      E.file = nil
+      say(T"Fehler beim Öffnen: " .. T(tostring(why)))
+    end
   else
     new_document(DEFAULT_WIDTH)
     say("Neues Dokument: " .. T(E.file))

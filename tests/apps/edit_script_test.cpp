@@ -240,6 +240,26 @@ TEST_F(EditScript, SearchFindsAWordAcrossAHyphenatedLineEnd) {
   EXPECT_NE(Rows(part.out)[24].find("Nicht gefunden: unterlagen"), std::string::npos) << part.out;
 }
 
+TEST_F(EditScript, ReplacesOneByOneOrAllInBothDirections) {
+  struct Case {
+    std::string keys, row;
+  };
+  const Case cases[] = {
+      {"der Hund und der Hund<Ctrl-Home><F5>hund<Enter>Vogel<Enter><Enter>jn", "der Vogel und der Hund"},
+      {"der Hund und der Hund<Ctrl-Home><F5>hund<Enter>Vogel<Enter><Enter>a", "der Vogel und der Vogel"},
+      {"der Hund und der Hund<Ctrl-Home><F5>hund<Enter>Vogel<Enter>g<Enter>", "der Hund und der Hund"},
+      // The new text holds the pattern: each match is replaced once.
+      {"a b a<Ctrl-Home><F5>a<Enter>aa<Enter><Enter>a", "aa b aa"},
+      {"a b a<F5>a<Enter>aa<Enter>r<Enter>a", "aa b aa"},
+      {"a b a<F5>a<Enter>aa<Enter>r<Enter>nj", "aa b a"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = Edit(c.keys);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(Rows(run.out)[1], c.row) << c.keys;
+  }
+}
+
 TEST_F(EditScript, QuittingWithChangesAsksFirst) {
   CliRun run = Edit("Hallo<F10>");
   EXPECT_NE(run.out.find("Vor dem Beenden speichern? (J/N, Esc = zur\u00fcck)"), std::string::npos) << run.out;
