@@ -1,3 +1,4 @@
+// The headless presenter: recorded keys, a surface in memory.
 #include "bureau/presenter.h"
 
 namespace bureau::app {

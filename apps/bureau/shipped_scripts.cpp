@@ -1,14 +1,19 @@
+// The presented script run: the key source, the signals that stop it, the
+// report after the terminal is back, the dump; and where the shipped
+// scripts are found.
 #include "bureau/shipped_scripts.h"
 
 #include <lua.hpp>
-#include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
+#include <istream>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 
 #include "bureau/cli.h"

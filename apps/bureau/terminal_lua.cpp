@@ -1,3 +1,4 @@
+// present, read_key, screen_cursor and screen_colour over a Presenter.
 #include "bureau/terminal_lua.h"
 
 #include <lua.hpp>
