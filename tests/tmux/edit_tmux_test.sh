@@ -35,10 +35,37 @@ wait_for() {
   done
   return 1
 }
-keys() { tmux_ send-keys -t t "$@"; sleep 0.15; }
+keys() { tmux_ send-keys -t t "$@"; sleep 0.1; }
 text() { tmux_ send-keys -t t -l "$1"; sleep 0.15; }
 # The pane's rows 1-23 (the text window) and the same of a headless dump.
 window_rows() { sed -n '2,24p'; }
+
+# ---------------------------------------- keys as the terminal sends them
+cat > "$work/keys.lua" <<'LUA'
+local seen = {}
+screen_write(0, 0, "bereit")
+while true do
+  local k = read_key()
+  if k == nil or k == "<F10>" then break end
+  seen[#seen + 1] = k
+  local all = table.concat(seen, " ")
+  for row = 0, 5 do screen_write(row + 1, 0, all:sub(row * 80 + 1, row * 80 + 80)) end
+end
+LUA
+start 80 25 run keys.lua
+wait_for bereit || true
+for k in Up S-Up C-Left C-Right C-Home C-End Home End PPage NPage IC DC BSpace Tab BTab Enter \
+         F1 F2 F5 F9 F12 S-F2 M-x C-a C-s C-q M-Up; do
+  keys "$k"
+done
+text 'äÖß€<'
+keys Escape
+wait_for '<Esc>' || true
+got=$(capture | sed -n 2,4p | tr -d '\n')
+want='<Up> <Shift-Up> <Ctrl-Left> <Ctrl-Right> <Ctrl-Home> <Ctrl-End> <Home> <End> <PgUp> <PgDn> <Ins> <Del> <Backspace> <Tab> <Shift-Tab> <Enter> <F1> <F2> <F5> <F9> <F12> <Shift-F2> <Alt-X> <Ctrl-A> <Ctrl-S> <Ctrl-Q> <Alt-Up> ä Ö ß < <Esc>'
+if [[ $got == "$want" ]]; then ok "keys arrive in the key notation"; else fail "keys arrive in the key notation" "$got"; fi
+keys F10
+wait_for 'EXIT=0' || true
 
 letter='Sehr geehrte Damen und Herren, hiermit bestätigen wir Ihren Termin am Montag, den 15. März, um 10 Uhr. Bitte bringen Sie die Unterlagen mit.'
 
