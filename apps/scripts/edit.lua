@@ -27,15 +27,20 @@ local cp437_of = {}
 for b = 128, 255 do cp437_of[to_utf8(string.char(b))] = string.char(b) end
 local function T(s) return (s:gsub("[\194-\244][\128-\191]+", function(c) return cp437_of[c] or "?" end)) end
 
-local function usage()
-  io.write("usage: bureau edit [--keys FILE] [--dump[=ansi]] [FILE]\n",
+local function usage(out)
+  (out or io.stdout):write("usage: bureau edit [--keys FILE] [--dump[=ansi]] [FILE]\n",
            "The word processor: opens the document FILE (a new one when it does not exist;\n",
            "a plain-text FILE is imported). F1 in the editor lists every key.\n")
 end
 
 local args = {...}
 if args[1] == "--help" or args[1] == "-h" then usage() return end
-if #args > 1 then io.stderr:write("bureau edit: one file at most\n") usage() os.exit(2) end
+if #args > 1 then io.stderr:write("bureau edit: one file at most\n") usage(io.stderr) os.exit(2) end
+if args[1] and args[1]:match("^%-.") then
+  io.stderr:write("bureau edit: unknown option '", args[1], "' (a file of that name: ./", args[1], ")\n")
+  usage(io.stderr)
+  os.exit(2)
+end
 
 -- ------------------------------------------------------------ the state
 
