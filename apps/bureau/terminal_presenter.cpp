@@ -217,6 +217,7 @@ class TerminalPresenter final : public Presenter {
     if (tcgetattr(STDIN_FILENO, &modes) == 0) {
       modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
       tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+      def_prog_mode();  // kept for the return from a suspension (Ctrl-Z)
     }
     surface_.SetUp();
     painter_.Invalidate();
