@@ -3,6 +3,7 @@
 // and the keys decoded to the key notation.
 #include <curses.h>
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -143,11 +144,13 @@ class TerminalPresenter final : public Presenter {
 
   void Present(const platform::TextScreen& screen) override {
     Open();
+    FollowResize();
     painter_.Paint(screen);
   }
 
   std::optional<Key> ReadKey(const platform::TextScreen& screen, int timeout_ms) override {
     Open();
+    FollowResize();
     bool fits = painter_.Paint(screen);
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     int quick_failures = 0;
@@ -220,6 +223,17 @@ class TerminalPresenter final : public Presenter {
       def_prog_mode();  // kept for the return from a suspension (Ctrl-Z)
     }
     surface_.SetUp();
+    painter_.Invalidate();
+  }
+
+  // Takes a new window size over at once: the terminal library learns of
+  // it only when it reads a key, and a script that presents without
+  // reading keys would paint for the old size.
+  void FollowResize() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+    if (!is_term_resized(size.ws_row, size.ws_col)) return;
+    resize_term(size.ws_row, size.ws_col);
     painter_.Invalidate();
   }
 

@@ -155,6 +155,24 @@ text 'y'
 if wait_for '^y$' && [[ $(capture | sed -n 1p) == *'F1 Hilfe' ]]; then ok "a larger terminal shows the screen at the top left"
 else fail "a larger terminal shows the screen at the top left" "$(capture)"; fi
 
+# ------------------------- a script that only presents follows a resize too
+cat > "$work/frames.lua" <<'LUA'
+for i = 1, 60 do
+  screen_write(0, 0, "Bild " .. i)
+  present()
+  local t = os.clock() + 0.05
+  while os.clock() < t do end
+end
+LUA
+start 60 20 run frames.lua
+wait_for 'zu klein' || true
+tmux_ resize-window -t t -x 80 -y 25
+if wait_for '^Bild'; then ok "present() follows a resize"; else fail "present() follows a resize" "$(capture)"; fi
+wait_for 'EXIT=0' || true
+start 100 30 edit
+wait_for 'F1 Hilfe' || true
+text 'y'
+
 # ------------------------------------------ Ctrl-C gives the terminal back
 keys C-c
 if wait_for 'EXIT=130' && wait_for 'STTY=icanon'; then ok "Ctrl-C ends and restores the terminal"
