@@ -31,7 +31,8 @@ lua_State* NewScriptState(host::Runtime* rt);
 // script included), or the code the script gave os.exit. The memory limit a
 // script set with set_memory_limit is lifted when it ends. `prepare`, when
 // given, is called with the new state before the script is loaded, to add
-// functions of a front end.
+// functions of a front end (in the protected call: a Lua error it raises
+// is reported like the script's).
 int RunScript(host::Runtime& rt, const std::string& path, const std::vector<std::string>& args,
               std::ostream& err, const std::function<void(lua_State*)>& prepare = {});
 
