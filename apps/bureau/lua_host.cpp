@@ -74,6 +74,7 @@ int MessageHandler(lua_State* L) {
 struct ScriptRun {
   const std::string* path;
   const std::vector<std::string>* args;
+  const std::function<void(lua_State*)>* prepare;
 };
 
 // arg[0] the script, arg[1]... its arguments; the arguments are also
@@ -100,6 +101,7 @@ int ProtectedMain(lua_State* L) {
   const auto& run = *static_cast<const ScriptRun*>(lua_touserdata(L, 1));
   lua_pushcfunction(L, MessageHandler);
   const int handler = lua_gettop(L);
+  if (*run.prepare) (*run.prepare)(L);
   if (luaL_loadfile(L, run.path->c_str()) != LUA_OK) return lua_error(L);
   const int count = PushArguments(L, run);
   if (lua_pcall(L, count, 0, handler) != LUA_OK) {
@@ -126,13 +128,13 @@ lua_State* NewScriptState(host::Runtime* rt) {
 }
 
 int RunScript(host::Runtime& rt, const std::string& path, const std::vector<std::string>& args,
-              std::ostream& err) {
+              std::ostream& err, const std::function<void(lua_State*)>& prepare) {
   lua_State* L = NewScriptState(&rt);
   if (L == nullptr) {
     err << "bureau: cannot run " << path << ": not enough memory for the script host\n";
     return 1;
   }
-  const ScriptRun run{&path, &args};
+  const ScriptRun run{&path, &args, &prepare};
   lua_pushcfunction(L, ProtectedMain);
   lua_pushlightuserdata(L, const_cast<ScriptRun*>(&run));
   int code = 1;

@@ -62,6 +62,11 @@ check "pkg-config" env LD_LIBRARY_PATH="$prefix/$libdir" "$work/consumer_pc"
 # The program and the Lua module where they were installed.
 [[ $("$prefix/bin/bureau" call JUL_DATUM 1 1 2000) == 2451545 ]] || { echo "bureau call failed" >&2; exit 1; }
 echo "bureau program: ok"
+# The shipped scripts come from the installed data folder.
+[[ -f $prefix/share/bureau/scripts/edit.lua ]] || { echo "edit.lua is not installed" >&2; exit 1; }
+[[ $("$prefix/bin/bureau" edit --keys /dev/null --dump | head -1) == *"F1 Hilfe" ]] ||
+  { echo "the installed bureau edit failed" >&2; exit 1; }
+echo "bureau edit: ok"
 [[ $(LUA_CPATH="$prefix/$cmod/?.so" LD_PRELOAD="${BUREAU_LUA_PRELOAD:-}" lua5.4 -e 'print(require("bureau").JUL_DATUM(1, 1, 2000))') == 2451545 ]] ||
   { echo "the installed Lua module failed" >&2; exit 1; }
 echo "Lua module: ok"
