@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config liblua5.4-dev lua5.4 libgtest-dev libgmock-dev libbenchmark-dev)
 # clang and its runtime libraries (libFuzzer, sanitizers) for the fuzz build
 packages+=(clang libclang-rt-14-dev)
+# the calendar's tests: a real iCalendar parser, and tmux for the screen tests
+packages+=(python3 python3-icalendar tmux)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -675,6 +675,11 @@ local function main(args)
   end
 end
 
+-- Loaded with the global KALENDER_INTERNALS set (by a test), the file gives
+-- back some of its routines instead of running.
+if rawget(_G, "KALENDER_INTERNALS") then
+  return {ics_fold = ics_fold, ics_text = ics_text, cp = cp}
+end
 local args = {}
 for k = 1, #(arg or {}) do args[k] = arg[k] end
 main(args)
