@@ -267,6 +267,9 @@ local function parse_arguments(args)
     options.today = {y = now.year, m = now.month, d = now.day}
   end
   options.year = options.year or math.max(FIRST_YEAR, math.min(LAST_YEAR, options.today.y))
+  if options.text and options.ics == "-" then
+    fail("--text und --ics - schreiben beide auf die Standardausgabe")
+  end
   if options.year < LEGAL_FROM and (options.state or options.legal) then
     fail("gesetzliche Feiertage sind erst ab " .. LEGAL_FROM .. " hinterlegt")
   end
@@ -354,7 +357,11 @@ local function ics_document(options)
       line(string.format("UID:%04d%02d%02d-%s@kalender.bureau", e.y, e.m, e.d, (state or "de"):lower()))
       line("DTSTAMP:" .. stamp)
       line(string.format("DTSTART;VALUE=DATE:%04d%02d%02d", e.y, e.m, e.d))
-      line(string.format("DTEND;VALUE=DATE:%04d%02d%02d", next_y, next_m, next_d))
+      if next_y == 0 then   -- 31 December 9999 has no next day to end on
+        line("DURATION:P1D")
+      else
+        line(string.format("DTEND;VALUE=DATE:%04d%02d%02d", next_y, next_m, next_d))
+      end
       line("SUMMARY:" .. ics_text(to_utf8(day_name(e))))
       line("DESCRIPTION:" .. ics_text(to_utf8(about)))
       line("TRANSP:TRANSPARENT")

@@ -53,7 +53,7 @@ def main():
     fixed = dict(os.environ, SOURCE_DATE_EPOCH="1700000000")
     with tempfile.TemporaryDirectory() as work:
         path = os.path.join(work, "kalender.ics")
-        calls = [["2026"], ["2008", "--land", "BY"], ["2020", "--land", "BE", "--legal"], ["1990"]]
+        calls = [["2026"], ["2008", "--land", "BY"], ["2020", "--land", "BE", "--legal"], ["1990"], ["9999"]]
         calls += [["2026", "--land", s] for s in STATES]
         for args in calls:
             what = " ".join(args)
@@ -91,6 +91,7 @@ def main():
             (["--text", "2026", "2027"], 2, "zu viele Argumente"), (["--bogus"], 2, "unbekannte Option"),
             (["--ics"], 2, "--ics braucht einen Wert"), (["--land", "BY", "--text", "1994"], 2, "ab 1995"),
             (["--legal", "--text", "1990"], 2, "ab 1995"), (["--heute", "2026-02-30"], 2, "ungültiges Datum"),
+            (["--text", "--ics", "-"], 2, "beide auf die Standardausgabe"),
             (["--ics", os.path.join(work, "fehlt", "x.ics"), "2026"], 1, "fehlt/x.ics"),
         ]
         for args, code, message in wrong:
