@@ -462,6 +462,7 @@ end
 -- days beside it and the chosen day below.
 function View:draw_month()
   local y, m = self.y, self.m
+  screen_colour(C.window)   -- the window's inside is cleared in it
   WOPEN(0, 0, 23, 79, DOUBLE, " " .. MONTHS[m] .. " " .. y .. " ", false, C.frame)
   write(2, 3, "KW    Mo   Di   Mi   Do   Fr   Sa   So", C.bright)
   local first = weekday(y, m, 1)
@@ -475,6 +476,7 @@ function View:draw_month()
     write(row, col, today and "\175" or " ", C.today)
     write(row, col + 1, string.format("%2d", d), self:colour_of(y, m, d, C.window))
     write(row, col + 3, today and "\174" or " ", C.today)
+    if d == self.d then self.cursor = {row, col + 1} end
   end
   -- the month's named days
   write(2, 48, "Feier- und Gedenktage", C.bright)
@@ -542,12 +544,15 @@ function View:draw_year_month(m, top, left)
     local row, col = top + 1 + slot % 7, left + 3 * (slot // 7)
     if self:is_today(y, m, d) then write(row, col - 1, "\175", C.today) end
     write(row, col, string.format("%2d", d), self:colour_of(y, m, d, C.window))
+    if m == self.m and d == self.d then self.cursor = {row, col} end
   end
 end
 
+-- Draws the view afresh, the cursor on the chosen day.
 function View:draw()
   WACLOSE()
   if self.mode == "month" then self:draw_month() else self:draw_year() end
+  screen_write(self.cursor[1], self.cursor[2], "")
 end
 
 -- A framed window in the middle of the screen with the lines given; it

@@ -78,6 +78,7 @@ do print("December 2024 with its four Advent Sundays, week 1 of 2025 in its last
   assert(row(grid_day(2, "Mo")):sub(4, 5) == "49")
   assert(shows("Heute: Donnerstag, 5. Dezember 2024") and shows("gesetzliche Feiertage bundesweit"))
   assert(row(24):find("F1 Hilfe", 1, true) and row(24):find("Esc Ende", 1, true))
+  assert(colour(1, 1) == 0x17 and colour(22, 78) == 0x17, "the window's inside in its own colour")
 end
 
 do print("navigating by day, month and year, in both views")
