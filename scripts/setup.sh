@@ -4,6 +4,8 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config liblua5.4-dev lua5.4 libgtest-dev libgmock-dev libbenchmark-dev)
+# the terminal presenter, and tmux for its end-to-end tests
+packages+=(libncurses-dev tmux)
 # clang and its runtime libraries (libFuzzer, sanitizers) for the fuzz build
 packages+=(clang libclang-rt-14-dev)
 # the calendar's tests: a real iCalendar parser, and tmux for the screen tests

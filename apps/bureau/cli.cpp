@@ -10,6 +10,7 @@
 
 #include "bureau/arguments.h"
 #include "bureau/lua_host.h"
+#include "bureau/shipped_scripts.h"
 #include "bureau/transfer_commands.h"
 #include "host/call_frame.h"
 #include "host/function_table.h"
@@ -27,6 +28,8 @@ constexpr const char* kUsage =
     "  call --batch [--typed]         call functions named on standard input, one per line\n"
     "  run SCRIPT.lua [ARG...]        run a Lua script with the native functions\n"
     "  list                           print every native function's name\n"
+    "  edit [FILE]                    the word processor (see docs/applications.md)\n"
+    "  kalender [YEAR]                the calendar (see docs/applications.md)\n"
     "  convert --to-text|--to-doc IN OUT   convert between document files and plain text\n"
     "  print DOC --codes FILE         write the printer byte stream of a document\n"
     "\n"
@@ -253,7 +256,8 @@ int RunList(std::ostream& out, std::ostream& err) {
   return Flush(out) ? kExitOk : OutputFailed(err, "list");
 }
 
-int RunRun(host::Runtime& rt, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunRun(host::Runtime& rt, const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+           std::ostream& err) {
   if (args.empty()) {
     err << "bureau run: missing script\n" << kRunHelp;
     return kExitUsage;
@@ -265,7 +269,8 @@ int RunRun(host::Runtime& rt, const std::vector<std::string>& args, std::ostream
   if (!Flush(out)) return OutputFailed(err, "run");
   // Lua's print and io.write go to C's stdout, not to `out`.
   std::clearerr(stdout);
-  const int code = RunScript(rt, args[0], std::vector<std::string>(args.begin() + 1, args.end()), err);
+  const int code = RunPresentedScript(rt, args[0], std::vector<std::string>(args.begin() + 1, args.end()),
+                                      Presentation{}, in, out, err);
   errno = 0;
   const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout) && Flush(out);
   if (written) return code;
@@ -294,7 +299,8 @@ int RunCli(host::Runtime& rt, int argc, char** argv, std::istream& in, std::ostr
     return kExitOk;
   }
   if (command == "call") return RunCall(rt, args, in, out, err);
-  if (command == "run") return RunRun(rt, args, out, err);
+  if (command == "run") return RunRun(rt, args, in, out, err);
+  if (command == "edit" || command == "kalender") return RunShippedScript(rt, command, args, in, out, err);
   if (command == "convert") return RunConvert(rt, args, in, out, err);
   if (command == "print") return RunPrint(rt, args, in, out, err);
   if (command == "list") {

@@ -126,12 +126,13 @@ lua_State* NewScriptState(host::Runtime* rt) {
 }
 
 int RunScript(host::Runtime& rt, const std::string& path, const std::vector<std::string>& args,
-              std::ostream& err) {
+              std::ostream& err, const std::function<void(lua_State*)>& prepare) {
   lua_State* L = NewScriptState(&rt);
   if (L == nullptr) {
     err << "bureau: cannot run " << path << ": not enough memory for the script host\n";
     return 1;
   }
+  if (prepare) prepare(L);
   const ScriptRun run{&path, &args};
   lua_pushcfunction(L, ProtectedMain);
   lua_pushlightuserdata(L, const_cast<ScriptRun*>(&run));

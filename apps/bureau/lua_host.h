@@ -2,6 +2,7 @@
 #ifndef BUREAU_APP_LUA_HOST_H_
 #define BUREAU_APP_LUA_HOST_H_
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -28,9 +29,11 @@ lua_State* NewScriptState(host::Runtime* rt);
 // of the table `bureau`. Errors are reported on `err` with file and line.
 // Returns 0 when the script ran to its end, 1 on an error (an unreadable
 // script included), or the code the script gave os.exit. The memory limit a
-// script set with set_memory_limit is lifted when it ends.
+// script set with set_memory_limit is lifted when it ends. `prepare`, when
+// given, is called with the new state before the script is loaded, to add
+// functions of a front end.
 int RunScript(host::Runtime& rt, const std::string& path, const std::vector<std::string>& args,
-              std::ostream& err);
+              std::ostream& err, const std::function<void(lua_State*)>& prepare = {});
 
 }  // namespace bureau::app
 

@@ -66,6 +66,7 @@ void TextScreen::Clear() {
   }
   cursor_row = 0;
   cursor_col = 0;
+  cursor_visible = true;
   colour = SettingFromColourByte(kDefaultColour);
 }
 

@@ -71,11 +71,14 @@ class TextScreen {
 
   int cursor_row = 0;
   int cursor_col = 0;
+  // Whether the hardware cursor shows; a terminal that presents the screen
+  // hides its own cursor while this is false.
+  bool cursor_visible = true;
   ColourSetting colour = SettingFromColourByte(kDefaultColour);
   std::uint8_t colour_byte() const { return ColourByteFromSetting(colour); }
 
-  // Blanks every cell in colour 7, puts the cursor home and resets the
-  // colour.
+  // Blanks every cell in colour 7, puts the cursor home, shows it and
+  // resets the colour.
   void Clear();
   // A screen of a new size, cleared.
   void Resize(int rows, int cols);
