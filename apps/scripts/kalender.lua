@@ -593,7 +593,7 @@ local HELP = {
   "Monatsansicht: ←→ Tag, ↑↓ Woche",
   "Jahresansicht: ↑↓ Tag, ←→ Woche",
   "Bild↑ Bild↓      Monat vor und zurück",
-  "+ -  Strg+Bild↑↓  Jahr vor und zurück",
+  "+ -  Strg+Bild↑↓ Jahr vor und zurück",
   "Pos1             heute",
   "Tab              Monats- oder Jahresansicht",
   "Enter            der Tag im Einzelnen",
