@@ -232,6 +232,9 @@ local function parse_arguments(args)
     local a = args[i]
     local option, inline = a:match("^(%-%-[%w]+)=(.*)$")
     if option then
+      if option ~= "--text" and option ~= "--ics" and option ~= "--land" and option ~= "--heute" then
+        fail(option .. " nimmt keinen Wert")
+      end
       a = option
       table.insert(args, i + 1, inline)
     end

@@ -92,6 +92,7 @@ def main():
             (["--ics"], 2, "--ics braucht einen Wert"), (["--land", "BY", "--text", "1994"], 2, "ab 1995"),
             (["--legal", "--text", "1990"], 2, "ab 1995"), (["--heute", "2026-02-30"], 2, "ungültiges Datum"),
             (["--text", "--ics", "-"], 2, "beide auf die Standardausgabe"),
+            (["--legal=ja", "--text"], 2, "--legal nimmt keinen Wert"),
             (["--ics", os.path.join(work, "fehlt", "x.ics"), "2026"], 1, "fehlt/x.ics"),
         ]
         for args, code, message in wrong:

@@ -19,6 +19,7 @@ SCENES = [
               "24. Heiligabend", "Heute: Donnerstag, 5. Dezember 2024", "F1 Hilfe"]),
     ("<PgDn>", ["PageDown"], ["Januar 2025", " 1. Neujahr", "Sonntag, 5. Januar 2025, KW 1"]),
     ("<PgDn>+", ["PageDown", "+"], ["Januar 2026", "Montag, 5. Januar 2026, KW 2"]),
+    ("<Ctrl-PgDn><Ctrl-PgDn><Ctrl-PgUp>", ["C-NPage", "C-NPage", "C-PPage"], ["Dezember 2025"]),
     ("<Tab>+", ["Tab", "+"], ["2025 Januar      KW 1-5", "Dezember   KW 49-1", "05.12.2025 KW 49"]),
     ("<Left><Left><Left><Left><Enter>", ["Left", "Left", "Left", "Left", "Enter"],
      ["Sonntag, 1. Dezember 2024", "1. Advent", "Kalenderwoche 48", "kein gesetzlicher Feiertag bundesweit"]),
