@@ -245,6 +245,17 @@ end
 
 local function say(text) E.message = text end
 
+-- The next key. A recorded key stream that runs out ends the editor where
+-- it is, a dialog still open, so that the final screen shows it.
+local function next_key()
+  local key, code = read_key()
+  if key == nil then
+    C_CLOSE()
+    os.exit(0)
+  end
+  return key, code
+end
+
 -- ------------------------------------------------------------ windows
 
 -- Opens a framed window of `height` inner rows and `width` inner columns,
@@ -253,7 +264,7 @@ local function open_window(title, height, width)
   local top = math.max(0, (25 - height - 2) // 2)
   local left = math.max(0, (80 - width - 2) // 2)
   local old = screen_colour(COLOUR_WINDOW)
-  WOPEN(top, left, top + height + 1, left + width + 1, FRAME, title, 0, WINDOW_COLOURS)
+  WOPEN(top, left, top + height + 1, left + width + 1, FRAME, title, false, WINDOW_COLOURS)
   return top + 1, left + 1, old
 end
 
@@ -263,17 +274,21 @@ local function close_window(old)
   screen_cursor(0, 0, false)
 end
 
--- Asks for a line of text in a field at (row, col) of `width` columns.
--- Returns the text, or nil when Esc was pressed (or the keys ran out).
+-- Asks for a line of text in a field at (row, col) of `width` columns. A
+-- character typed first replaces the text offered. Returns the text, or nil
+-- when Esc was pressed.
 local function edit_field(row, col, width, text)
+  local offered = true
   while true do
     screen_write(row, col, fit(text, width))
     screen_cursor(row, col + math.min(#text, width - 1), true)
-    local key = read_key()
-    if key == nil or key == "<Esc>" then screen_cursor(0, 0, false) return nil end
+    local key = next_key()
+    if key == "<Esc>" then screen_cursor(0, 0, false) return nil end
     if key == "<Enter>" or key == "<Tab>" then screen_cursor(0, 0, false) return text, key end
     if key == "<Backspace>" then text = text:sub(1, -2)
+    elseif #key == 1 and offered then text = key
     elseif #key == 1 and #text < 200 then text = text .. key end
+    offered = false
   end
 end
 
@@ -308,8 +323,8 @@ local function ask(title, question, answers)
   local row, col, old = open_window(title, 1, width)
   screen_write(row, col + 1, question)
   while true do
-    local key = read_key()
-    if key == nil or key == "<Esc>" then close_window(old) return nil end
+    local key = next_key()
+    if key == "<Esc>" then close_window(old) return nil end
     local letter = #key == 1 and key:upper() or nil
     if letter == "\132" then letter = "\142" end  -- a with umlaut
     if letter and answers:find(letter, 1, true) then close_window(old) return letter end
@@ -322,12 +337,12 @@ local function show_lines(title, lines)
   local height = math.min(#lines, 21)
   local row, col, old = open_window(title, height, math.min(width, 76))
   for i = 1, height do screen_write(row + i - 1, col + 1, lines[i]) end
-  read_key()
+  next_key()
   close_window(old)
 end
 
 local HELP = {
-  T"Schreiben     Buchstaben, Enter = Absatzende, Tab, Einfg = Einfügen/Überschr.",
+  T"Schreiben     Buchstaben; Enter Absatzende; Einfg Einfügen/Überschreiben",
   T"Löschen       Rückschritt = Zeichen davor, Entf = Zeichen (oder Block)",
   T"Cursor        Pfeile, Pos1/Ende = Zeile, Bild auf/ab = Seite,",
   T"              Strg+Pos1/Ende = Text, Strg+Links/Rechts = Wort",
@@ -337,13 +352,13 @@ local HELP = {
   T"              Entf löschen",
   T"Attribute     Strg+B fett, Strg+U unterstrichen, Strg+A Attributwert,",
   T"              Strg+N normal (auf den Block)",
-  T"Ausrichtung   Strg+L links, Strg+R rechts, Strg+T Blocksatz, Strg+E zentriert",
+  T"Ausrichtung   Strg+L links, Strg+R rechts, Strg+T Blocksatz, Strg+E Mitte",
   T"F1  Hilfe           F2  Speichern         Umschalt+F2 Speichern unter",
-  T"F3  Öffnen/Import   F4  Suchen            Strg+F / Umschalt+F4 weitersuchen",
+  T"F3  Öffnen/Import   F4  Suchen            Strg+F, Umschalt+F4 weiter",
   T"F5  Ersetzen        F6  Drucken           F7  Block markieren ein/aus",
   T"F8  Einstellungen   F9  Export als Text   F10 Ende",
   "",
-  T"Suchoptionen: R rückwärts, G Groß-/Kleinschreibung beachten, W ganze Wörter",
+  T"Suchoptionen: R rückwärts, G Groß/klein beachten, W ganze Wörter",
   T"Eine beliebige Taste schließt dieses Fenster.",
 }
 
@@ -369,6 +384,7 @@ local function new_document(width)
   end
   C_SET_COLO(COLOUR_TEXT, COLOUR_OTHER, COLOUR_MARKED, COLOUR_BOLD, COLOUR_UNDERLINE, COLOUR_BOTH)
   set_blank()
+  C_NEW_FORN(E.doc, 1, 1)   -- left-aligned with tab stops
   default_tabs()
   E.block, E.marking, E.modified = false, false, false
 end
@@ -970,8 +986,7 @@ end
 
 while E.running do
   redraw()
-  local key, code = read_key()
-  if key == nil then break end
+  local key, code = next_key()
   local action = KEYS[key]
   if action then
     action()

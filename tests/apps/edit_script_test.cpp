@@ -1,0 +1,248 @@
+// `bureau edit` run headless, as a person would use it: keys in the key
+// notation, the final screen dumped, files written and read back.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bureau/shipped_scripts.h"
+#include "support/cli_run.h"
+
+namespace bureau::app {
+namespace {
+
+using testing::CliRun;
+using testing::RunBureau;
+
+constexpr int kWidth = 65;  // the editor's text width for a new document
+
+std::vector<std::string> Rows(const std::string& dump) {
+  std::vector<std::string> rows;
+  std::istringstream in(dump);
+  for (std::string row; std::getline(in, row);) rows.push_back(row);
+  return rows;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class EditScript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/bureau-edit-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // bureau edit --keys - --dump[=ansi] [FILE] with the keys on standard input.
+  CliRun Edit(const std::string& keys, const std::string& file = "", bool ansi = false) {
+    std::vector<std::string> args = {"edit", "--keys", "-", ansi ? "--dump=ansi" : "--dump"};
+    if (!file.empty()) args.push_back(file);
+    return RunBureau(args, keys);
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::filesystem::path dir_;
+};
+
+// The words of the rows between the status line and the hint line.
+std::vector<std::string> TextRows(const CliRun& run) {
+  std::vector<std::string> rows = Rows(run.out);
+  if (rows.size() < 25) return {};
+  std::vector<std::string> text(rows.begin() + 1, rows.begin() + 24);
+  while (!text.empty() && text.back().empty()) text.pop_back();
+  return text;
+}
+
+TEST_F(EditScript, TypingAParagraphWrapsItAsTheLayoutSays) {
+  const std::string typed =
+      "Sehr geehrte Damen und Herren, hiermit best\xc3\xa4tigen wir Ihren Termin am Montag, den "
+      "15. M\xc3\xa4rz, um 10 Uhr. Bitte bringen Sie die Unterlagen mit, die wir Ihnen am Freitag "
+      "geschickt haben, und planen Sie etwa zwei Stunden ein.";
+  const CliRun run = Edit(typed);
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::vector<std::string> rows = TextRows(run);
+  ASSERT_GE(rows.size(), 3u) << run.out;
+  std::string joined;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::string row = rows[i];
+    // A soft line end keeps its space, which the dump trims.
+    if (i + 1 < rows.size()) row += ' ';
+    joined += row;
+    // No row is wider than the text, and the next row's first word would
+    // not have fitted behind it.
+    const std::size_t columns = std::count_if(row.begin(), row.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    EXPECT_LE(columns, static_cast<std::size_t>(kWidth) + 1) << rows[i];
+    if (i + 1 < rows.size()) {
+      const std::string next_word = rows[i + 1].substr(0, rows[i + 1].find(' '));
+      EXPECT_GT(columns + next_word.size(), static_cast<std::size_t>(kWidth)) << "row " << i + 1;
+    }
+  }
+  EXPECT_EQ(joined, typed);
+  EXPECT_NE(Rows(run.out)[0].find("Einf\u00fcgen"), std::string::npos);
+}
+
+TEST_F(EditScript, InsertAndOverstrikeBackspaceAndDelete) {
+  // Ins switches to overstrike; a paragraph end is never overwritten.
+  CliRun run = Edit("Haus<Home><Ins>M<Right><Right><Right>er<Ins><Home><Del>R<End><Backspace>t");
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(TextRows(run), std::vector<std::string>({"Rauset"}));
+  // Enter ends a paragraph; Backspace at a line start joins it back.
+  run = Edit("eins<Enter>zwei<Home><Backspace> ");
+  EXPECT_EQ(TextRows(run), std::vector<std::string>({"eins zwei"}));
+}
+
+TEST_F(EditScript, ABlockIsMarkedMovedAndSetBold) {
+  const CliRun run = Edit("zwei eins drei<Ctrl-Home><Ctrl-Right><Alt-W><Alt-X><Ctrl-Home><Alt-V>"
+                          "<Ctrl-Home><Alt-W><Ctrl-B><Esc><End>",
+                          "", true);
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::string row = Rows(run.out)[1];
+  // "eins " in the bold colour (bright white on blue), the rest plain.
+  EXPECT_EQ(row.substr(0, row.find("\x1b[0m")),
+            "\x1b[0;97;44meins \x1b[0;37;44mzwei drei\x1b[0;34;47m \x1b[0;37;44m" + std::string(65, ' '));
+}
+
+TEST_F(EditScript, SavesByteExactAndLoadsBackToTheSameScreen) {
+  const std::string file = Path("brief.doc");
+  const std::string keys = "Gr\xc3\xbc\xc3\x9f Gott<Enter>Zweiter Absatz, lang genug, dass er "
+                           "nach f\xc3\xbcnfundsechzig Spalten auf die n\xc3\xa4" "chste Zeile umbricht."
+                           "<Ctrl-Home><Alt-W><Ctrl-B><Esc><Ctrl-Home><F2>";
+  const CliRun saved = Edit(keys + file + "<Enter>", "", true);
+  ASSERT_EQ(saved.code, 0) << saved.err;
+  const std::string bytes = ReadFile(file);
+
+  // The file as the document format lays it out: the header, then one
+  // record per line (run count, cell count, display length, gaps,
+  // alignment, three bytes, the characters, the attribute runs).
+  ASSERT_GE(bytes.size(), 44u);
+  EXPECT_EQ(bytes.substr(0, 2), "\x01\x01");
+  EXPECT_EQ(static_cast<unsigned char>(bytes[43]), kWidth);
+  std::string text, attrs;
+  std::vector<int> alignments;
+  for (std::size_t at = 44; at < bytes.size();) {
+    ASSERT_LE(at + 8, bytes.size());
+    const int runs = static_cast<unsigned char>(bytes[at]);
+    const int cells = static_cast<unsigned char>(bytes[at + 1]);
+    alignments.push_back(static_cast<unsigned char>(bytes[at + 4]));
+    ASSERT_LE(at + 8 + cells + 2 * runs, bytes.size());
+    text += bytes.substr(at + 8, cells);
+    int covered = 0;
+    for (int r = 0; r < runs; ++r) {
+      const int length = static_cast<unsigned char>(bytes[at + 8 + cells + 2 * r]);
+      attrs += std::string(length, bytes[at + 8 + cells + 2 * r + 1]);
+      covered += length;
+    }
+    EXPECT_EQ(covered, cells);
+    at += 8 + cells + 2 * runs;
+  }
+  EXPECT_EQ(text, "Gr\x81\xe1 Gott\rZweiter Absatz, lang genug, dass er nach f\x81nfundsechzig Spalten auf die "
+                  "n\x84" "chste Zeile umbricht.\x04");
+  EXPECT_EQ(attrs, std::string(5, '\1') + std::string(text.size() - 5, '\0'));
+  EXPECT_EQ(alignments, std::vector<int>({1, 1, 1}));
+
+  // Opened again, with the cursor where it was: the same window.
+  const CliRun loaded = Edit("", file, true);
+  ASSERT_EQ(loaded.code, 0) << loaded.err;
+  const std::vector<std::string> before = Rows(saved.out), after = Rows(loaded.out);
+  ASSERT_EQ(after.size(), 25u);
+  for (int row = 1; row < 24; ++row) EXPECT_EQ(after[row], before[row]) << "row " << row;
+  EXPECT_NE(after[0].find("brief.doc"), std::string::npos);
+
+  // Saving the loaded document writes the same bytes.
+  const CliRun again = Edit("<F2>", file);
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(ReadFile(file), bytes);
+}
+
+TEST_F(EditScript, SearchFindsAWordAcrossAHyphenatedLineEnd) {
+  const CliRun run = Edit("Sehr geehrte Damen und Herren, wir danken f\xc3\xbcr die Versicherungs-unterlagen."
+                          "<Ctrl-Home><F4>VERSICHERUNGSUNTERLAGEN<Enter><Enter>",
+                          "", true);
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::vector<std::string> rows = Rows(run.out);
+  // The match is the block, highlighted on both lines; the cursor on its start.
+  EXPECT_NE(rows[1].find("\x1b[0;34;47mVersicherungs-\x1b[0;37;44m"), std::string::npos) << rows[1];
+  EXPECT_EQ(rows[2].find("\x1b[0;34;47munterlagen\x1b[0;37;44m"), 0u) << rows[2];
+  EXPECT_NE(rows[0].find("Z 1  S 51"), std::string::npos) << rows[0];
+
+  // Whole words only: the hyphenated word is found, a part of it is not.
+  const CliRun part = Edit("Versicherungs-unterlagen<Ctrl-Home><F4>unterlagen<Enter>W<Enter>");
+  EXPECT_NE(Rows(part.out)[24].find("Nicht gefunden: unterlagen"), std::string::npos) << part.out;
+}
+
+TEST_F(EditScript, QuittingWithChangesAsksFirst) {
+  CliRun run = Edit("Hallo<F10>");
+  EXPECT_NE(run.out.find("Vor dem Beenden speichern? (J/N, Esc = zur\u00fcck)"), std::string::npos) << run.out;
+  run = Edit("Hallo<F10><Esc>!");  // back to the text
+  EXPECT_EQ(TextRows(run), std::vector<std::string>({"Hallo!"}));
+  run = Edit("Hallo<F10>n!");  // no: ends without the keys after it
+  EXPECT_EQ(TextRows(run), std::vector<std::string>({"Hallo"}));
+  EXPECT_EQ(run.out.find("speichern?"), std::string::npos);
+  run = Edit("<F10>!");  // nothing changed: ends at once
+  EXPECT_EQ(TextRows(run), std::vector<std::string>());
+  const std::string file = Path("neu.doc");
+  run = Edit("Hallo<F10>j", file);  // yes: saves, then ends
+  EXPECT_EQ(run.code, 0);
+  EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST_F(EditScript, OpensPlainTextAndNewFiles) {
+  const std::string text = Path("brief.txt");
+  std::ofstream(text, std::ios::binary) << "Stra\xc3\x9f" "e 1\nM\xc3\xbcnchen\r\n";
+  CliRun run = Edit("", text);
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(TextRows(run), std::vector<std::string>({"Stra\u00dfe 1", "M\u00fcnchen"}));
+  run = Edit("", Path("fehlt.doc"));
+  EXPECT_NE(Rows(run.out)[24].find("Neues Dokument"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(Path("fehlt.doc")));
+}
+
+TEST_F(EditScript, ExportsPlainText) {
+  const std::string file = Path("out.txt");
+  const CliRun run = Edit("Gr\xc3\xbc\xc3\x9f" "e<Enter>zwei<F9>" + file + "<Enter><Enter>");
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(ReadFile(file), "Gr\xc3\xbc\xc3\x9f" "e\r\nzwei");
+}
+
+TEST_F(EditScript, AnUnknownKeyIsAUsageError) {
+  const CliRun run = Edit("abc<Foo>");
+  EXPECT_EQ(run.code, kExitUsage);
+  EXPECT_NE(run.err.find("unknown key <Foo>"), std::string::npos) << run.err;
+}
+
+TEST(PresentedScript, ReadKeyGivesTheKeyItsCodeAndNilAtTheEnd) {
+  char pattern[] = "/tmp/bureau-keys-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path dir = pattern;
+  std::ofstream(dir / "s.lua") << "local out = {}\n"
+                                  "screen_write(0, 0, 'x')\n"
+                                  "while true do\n"
+                                  "  local k, c = read_key(10)\n"
+                                  "  if k == nil then break end\n"
+                                  "  out[#out + 1] = k .. '=' .. c\n"
+                                  "end\n"
+                                  "screen_write(1, 0, table.concat(out, ' '))\n";
+  std::istringstream in("\xc3\xa4<F2><Alt-Q>");
+  std::ostringstream out, err;
+  Presentation presentation;
+  presentation.keys_file = "-";
+  presentation.dump = true;
+  const int code = RunPresentedScript(testing::TestRuntime(), (dir / "s.lua").string(), {}, presentation, in, out, err);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(code, 0) << err.str();
+  EXPECT_EQ(out.str().substr(0, out.str().find("\n\n")), "x\n\u00e4=132 <F2>=316 <Alt-Q>=272");
+}
+
+}  // namespace
+}  // namespace bureau::app
