@@ -8,6 +8,8 @@ packages=(cmake g++ make pkg-config liblua5.4-dev lua5.4 libgtest-dev libgmock-d
 packages+=(libncurses-dev tmux)
 # clang and its runtime libraries (libFuzzer, sanitizers) for the fuzz build
 packages+=(clang libclang-rt-14-dev)
+# the calendar's tests: Debian's python3 with a real iCalendar parser
+packages+=(python3 python3-icalendar)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -199,6 +199,22 @@ int ScreenWrite(lua_State* L) {
   return 0;
 }
 
+// screen_colour([colour]): sets the colour byte that screen_write and the
+// window functions draw in, given a number 0-255; returns the one that was
+// set before (the current one when none is given).
+int ScreenColour(lua_State* L) {
+  host::Runtime& rt = *StateOf(L).rt;
+  host::ColourSetting current;
+  host::HostGetColour(rt, current);
+  lua_pushinteger(L, platform::ColourByteFromSetting(current));
+  if (!lua_isnoneornil(L, 1)) {
+    const lua_Integer colour = luaL_checkinteger(L, 1);
+    luaL_argcheck(L, colour >= 0 && colour <= 255, 1, "a colour byte is 0-255");
+    host::HostSetColour(rt, platform::SettingFromColourByte(static_cast<std::uint8_t>(colour)));
+  }
+  return 1;
+}
+
 int ScreenClear(lua_State* L) {
   StateOf(L).rt->screen().Clear();
   return 0;
@@ -228,6 +244,7 @@ const luaL_Reg kHostFunctions[] = {{"screen_text", ScreenText},
                                    {"screen_cells", ScreenCells},
                                    {"screen_clear", ScreenClear},
                                    {"screen_write", ScreenWrite},
+                                   {"screen_colour", ScreenColour},
                                    {"set_memory_limit", SetMemoryLimit},
                                    {"to_utf8", ToUtf8},
                                    {nullptr, nullptr}};

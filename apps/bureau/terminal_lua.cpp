@@ -1,4 +1,4 @@
-// present, read_key, screen_cursor and screen_colour over a Presenter.
+// present, read_key and screen_cursor over a Presenter.
 #include "bureau/terminal_lua.h"
 
 #include <lua.hpp>
@@ -73,27 +73,13 @@ int ScreenCursor(lua_State* L) {
   return 0;
 }
 
-// screen_colour([colour]): sets the colour byte that screen_write and the
-// windows use; returns the one that was set before.
-int ScreenColour(lua_State* L) {
-  platform::TextScreen& screen = BindingOf(L).rt->screen();
-  lua_pushinteger(L, screen.colour_byte());
-  if (!lua_isnoneornil(L, 1)) {
-    const lua_Integer colour = luaL_checkinteger(L, 1);
-    luaL_argcheck(L, colour >= 0 && colour <= 255, 1, "a colour byte is 0-255");
-    screen.colour = platform::SettingFromColourByte(static_cast<std::uint8_t>(colour));
-  }
-  return 1;
-}
-
 }  // namespace
 
 void OpenTerminalFunctions(lua_State* L, host::Runtime& rt, Presenter& presenter) {
   auto* binding = static_cast<Binding*>(lua_newuserdatauv(L, sizeof(Binding), 0));
   *binding = Binding{&rt, &presenter};
   static const luaL_Reg kFunctions[] = {
-      {"present", Present}, {"read_key", ReadKey}, {"screen_cursor", ScreenCursor},
-      {"screen_colour", ScreenColour}, {nullptr, nullptr}};
+      {"present", Present}, {"read_key", ReadKey}, {"screen_cursor", ScreenCursor}, {nullptr, nullptr}};
   lua_pushglobaltable(L);
   lua_pushvalue(L, -2);
   luaL_setfuncs(L, kFunctions, 1);

@@ -10,7 +10,7 @@ struct lua_State;
 
 namespace bureau::app {
 
-// Installs present, read_key, screen_cursor and screen_colour as globals of the state.
+// Installs present, read_key and screen_cursor as globals of the state.
 // They show `rt`'s screen through `presenter`; both must outlive the state.
 //   present()                  shows the screen (only changed cells sent)
 //   read_key([timeout_ms])     shows the screen, waits for a key; returns
@@ -19,8 +19,6 @@ namespace bureau::app {
 //                              a recorded stream
 //   screen_cursor(row, col [, visible])  puts the hardware cursor; with no
 //                              arguments returns row, col, visible
-//   screen_colour([colour])    sets the colour byte of screen_write and the
-//                              windows; returns the one before
 void OpenTerminalFunctions(lua_State* L, host::Runtime& rt, Presenter& presenter);
 
 }  // namespace bureau::app

@@ -136,6 +136,21 @@ do print("writing on the screen")
   screen_clear()
 end
 
+do print("the current colour")
+  assert(screen_colour() == 7)
+  local before = 7
+  for _, c in ipairs{0x1E, 0x4F, 0x70, 0x8C, 0xFF} do   -- blink and bright survive the setting
+    assert(screen_colour(c) == before and screen_colour() == c)
+    screen_write(0, 0, "x")
+    assert(screen_cells(0, 0, 1) == "x" .. string.char(c))
+    before = c
+  end
+  checkerror("0%-255", screen_colour, 256)
+  checkerror("0%-255", screen_colour, -1)
+  screen_clear()
+  assert(screen_colour() == 7)   -- clearing resets it
+end
+
 do print("code page 437 to UTF-8")
   assert(to_utf8("Mari\132 Bu\225") == "Mariä Buß")
   assert(to_utf8("") == "")
