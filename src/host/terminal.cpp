@@ -116,7 +116,7 @@ void HostDrawBox(Runtime& rt, int top, int left, int bottom, int right, std::str
   HostSetCursor(rt, top + 1, left + 1);
 }
 
-void HostRegionSize(Runtime& rt, const ScreenRegion& region, std::size_t& bytes) {
+void HostRegionSize(Runtime& /*rt*/, const ScreenRegion& region, std::size_t& bytes) {
   bytes = IsInverted(region) ? 0 : Width(region) * Height(region) * 2;
 }
 

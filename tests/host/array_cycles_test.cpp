@@ -65,7 +65,9 @@ TEST(ArrayCycles, FreesExactlyWhatNothingOutsideReaches) {
     for (std::size_t k = 0; k < watch.size(); ++k) {
       const ArrayRef a = watch[k].lock();
       EXPECT_EQ(a != nullptr, alive[k]) << "round " << round << ", array " << k;
-      if (a != nullptr) EXPECT_EQ(a->items.size(), sizes[k]) << "what stays alive keeps its elements";
+      if (a != nullptr) {
+        EXPECT_EQ(a->items.size(), sizes[k]) << "what stays alive keeps its elements";
+      }
     }
     // Let go of the rest: the candidates found alive are candidates still.
     outside.clear();

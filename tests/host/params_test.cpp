@@ -40,7 +40,7 @@ void TestStore(host::Runtime& rt) {
   HostReturnLogical(rt, a && b);
 }
 void TestReturnDate(host::Runtime& rt) { HostReturnDate(rt, HostParamText(rt, 1)); }
-void TestNothing(host::Runtime& rt) {}
+void TestNothing(host::Runtime& /*rt*/) {}
 
 const NativeEntry kTestNatives[] = {
     {"T_INFO", TestInfo},       {"T_INT", TestInt},     {"T_LONG", TestLong},
