@@ -80,9 +80,12 @@ std::optional<Value> ParseDate(std::string_view w, std::string& error) {
 }
 
 std::optional<Value> ParseText(std::string_view utf8, std::string& error) {
-  auto bytes = Cp437FromUtf8(utf8);
+  std::string why;
+  auto bytes = Cp437FromUtf8(utf8, &why);
   if (!bytes) {
-    error = "text '" + std::string(utf8) + "' is not UTF-8 that code page 437 can hold";
+    // The position within one word: its column says all.
+    const auto column = why.find("column ");
+    error = "text '" + std::string(utf8) + "': " + (column != std::string::npos ? why.substr(column) : why);
     return std::nullopt;
   }
   return Value::Text(std::move(*bytes));

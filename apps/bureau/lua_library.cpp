@@ -169,19 +169,43 @@ int ScreenCells(lua_State* L) {
   return 1;
 }
 
-// to_utf8(text): the code page 437 text as UTF-8, for printing to a terminal.
+// to_utf8(text): the code page 437 text as UTF-8, for printing to a
+// terminal: control bytes but tab and line ends show as the screen's glyphs.
 int ToUtf8(lua_State* L) {
   std::size_t len = 0;
   const char* text = luaL_checklstring(L, 1, &len);
-  const auto& table = Utf8OfEveryCp437Byte();
+  const auto& glyphs = DisplayGlyphOfEveryCp437Byte();
   luaL_Buffer b;
   luaL_buffinit(L, &b);
   for (std::size_t k = 0; k < len; ++k) {
-    const std::string& utf8 = table[static_cast<unsigned char>(text[k])];
-    luaL_addlstring(&b, utf8.data(), utf8.size());
+    const auto c = static_cast<unsigned char>(text[k]);
+    if (LaysOutLines(std::string_view(text, len), k)) luaL_addchar(&b, text[k]);
+    else luaL_addlstring(&b, glyphs[c].data(), glyphs[c].size());
   }
   luaL_pushresult(&b);
   return 1;
+}
+
+// from_utf8(text [, transliterate]): the UTF-8 text in code page 437, and
+// how many characters were transliterated. A character without a form is an
+// error naming it and its place, unless transliterate is true.
+int FromUtf8(lua_State* L) {
+  std::size_t len = 0;
+  const char* text = luaL_checklstring(L, 1, &len);
+  const bool transliterate = lua_toboolean(L, 2) != 0;
+  bool ok = false;
+  {
+    // The C++ objects end before a Lua error could skip their destructors.
+    Cp437Encoder encoder(transliterate);
+    std::string out;
+    ok = encoder.Feed(std::string_view(text, len), out) && encoder.Finish();
+    const std::string& pushed = ok ? out : "from_utf8: " + encoder.error();
+    lua_pushlstring(L, pushed.data(), pushed.size());
+    lua_pushinteger(L, static_cast<lua_Integer>(encoder.replacements()));
+  }
+  if (ok) return 2;
+  lua_pop(L, 1);
+  return lua_error(L);
 }
 
 // screen_write(row, col, text): writes the text at (row, col) in the current
@@ -227,6 +251,7 @@ const luaL_Reg kHostFunctions[] = {{"screen_text", ScreenText},
                                    {"screen_write", ScreenWrite},
                                    {"set_memory_limit", SetMemoryLimit},
                                    {"to_utf8", ToUtf8},
+                                   {"from_utf8", FromUtf8},
                                    {nullptr, nullptr}};
 
 // Gives the new ScriptState its runtime. Returns false when memory is short;

@@ -21,14 +21,21 @@
 namespace bureau::app {
 
 const char* const kConvertHelp =
-    "usage: bureau convert --to-text [--utf8] DOCUMENT OUTPUT\n"
-    "       bureau convert --to-doc [--utf8] [--width N] TEXT OUTPUT\n"
+    "usage: bureau convert --to-text [--utf8] [--eol lf|crlf] [--paragraphs] DOCUMENT OUTPUT\n"
+    "       bureau convert --to-doc [--utf8 [--translit]] [--width N] TEXT OUTPUT\n"
     "\n"
-    "Converts a document file to plain text (lines end with CR LF; line breaks made by the\n"
-    "layout become CR LF too, attributes are dropped) or plain text to a document file\n"
-    "(lines broken at N columns, default 60, 1 to 254).\n"
+    "Converts a document file to plain text (attributes are dropped) or plain text to a\n"
+    "document file (lines broken at N columns, default 60, 1 to 254).\n"
     "--utf8 writes (--to-text) or reads (--to-doc) the plain text as UTF-8 instead of\n"
     "code page 437. '-' stands for standard input or output.\n"
+    "A character code page 437 lacks is an error that names it with its line and column;\n"
+    "--translit replaces it with the nearest character or '?' (an en dash with '-',\n"
+    "typographic quotes with plain ones, the euro sign with EUR) and says how many.\n"
+    "Plain text read may end its lines with LF, CR LF or CR, mixed too; a UTF-8\n"
+    "byte-order mark at its start is skipped. Plain text written ends its lines with LF\n"
+    "with --utf8 and with CR LF without; --eol chooses. Every line the layout made ends\n"
+    "with a line end; --paragraphs writes each paragraph on one line instead, so that\n"
+    "the text lays out cleanly when read in again at another width.\n"
     "An existing OUTPUT file is replaced only when the conversion succeeds; a device or\n"
     "FIFO given as OUTPUT is written to as it is.\n"
     "Exit codes: 0 success, 1 bad input or a failed read or write, 2 usage error.\n";
@@ -300,7 +307,8 @@ bool ParseRange(const std::string& text, int& first, int& last) {
 }
 
 struct ConvertOptions {
-  bool to_text = false, to_doc = false, utf8 = false;
+  bool to_text = false, to_doc = false, utf8 = false, paragraphs = false, translit = false;
+  std::string eol;  // "lf", "crlf", or empty for the default of the encoding
   int width = kDefaultTextWidth;
   std::vector<std::string> files;
 };
@@ -312,6 +320,12 @@ std::string ParseConvert(const std::vector<std::string>& args, ConvertOptions& o
     if (a == "--to-text") o.to_text = true;
     else if (a == "--to-doc") o.to_doc = true;
     else if (a == "--utf8") o.utf8 = true;
+    else if (a == "--paragraphs") o.paragraphs = true;
+    else if (a == "--translit") o.translit = true;
+    else if (a == "--eol") {
+      if (++k == args.size() || (args[k] != "lf" && args[k] != "crlf")) return "--eol needs lf or crlf";
+      o.eol = args[k];
+    }
     else if (a == "--width") {
       if (++k == args.size() || !ParseNumber(args[k], o.width) || o.width < 1 || o.width > 254) {
         return "--width needs a number from 1 to 254";
@@ -321,6 +335,8 @@ std::string ParseConvert(const std::vector<std::string>& args, ConvertOptions& o
   }
   if (o.to_text == o.to_doc) return "give one of --to-text and --to-doc";
   if (o.files.size() != 2) return "give an input and an output";
+  if (o.to_doc && (o.paragraphs || !o.eol.empty())) return "--eol and --paragraphs go with --to-text";
+  if (o.translit && !(o.to_doc && o.utf8)) return "--translit goes with --to-doc --utf8";
   return {};
 }
 
@@ -355,15 +371,33 @@ int Convert(host::Runtime& rt, const ConvertOptions& o, std::istream& in, std::o
   EditorSession session(rt, o.to_doc ? o.width : kDefaultTextWidth);
   if (!session.ok()) return Fail(err, "convert", session.error(), kExitFailed);
   ByteSource& raw = input.source();
-  Utf8Source utf8(raw);
+  Utf8Source utf8(raw, o.translit);
+  LineEndSource text(o.utf8 ? static_cast<ByteSource&>(utf8) : raw, !o.utf8);
   std::string error;
-  const bool ok = o.to_doc ? ImportText(rt, session.lines(), o.utf8 ? static_cast<ByteSource&>(utf8) : raw, error)
+  const bool ok = o.to_doc ? ImportText(rt, session.lines(), text, error)
                            : LoadDocument(rt, session.lines(), raw, error);
+  if (!ok && error.find("no code page 437 form") != std::string::npos) error += " (--translit replaces it)";
   if (!ok) return Fail(err, "convert", o.files[0] + ": " + error, kExitFailed);
+  if (utf8.replacements() > 0) {
+    err << "bureau convert: " << o.files[0] << ": " << utf8.replacements()
+        << (utf8.replacements() == 1 ? " character" : " characters")
+        << " without a code page 437 form replaced\n";
+  }
+  if (o.to_doc) {
+    return WriteOutput("convert", o.files[1], out, err, [&](ByteSink& sink, std::string& error) {
+      return SaveDocument(rt, session.lines(), sink, error);
+    });
+  }
+  const bool lf = o.eol.empty() ? o.utf8 : o.eol == "lf";
+  std::vector<bool> joined;
+  if (o.paragraphs) joined = SoftLineEnds(rt, session.lines());
   return WriteOutput("convert", o.files[1], out, err, [&](ByteSink& sink, std::string& error) {
     Utf8Sink utf8_sink(sink);
-    return o.to_doc ? SaveDocument(rt, session.lines(), sink, error)
-                    : ExportText(rt, session.lines(), o.utf8 ? static_cast<ByteSink&>(utf8_sink) : sink, error);
+    LineEndSink lines(o.utf8 ? static_cast<ByteSink&>(utf8_sink) : sink, lf ? LineEnd::kLf : LineEnd::kCrLf,
+                      std::move(joined));
+    if (ExportText(rt, session.lines(), lines, error) && lines.Finish()) return true;
+    if (error.empty()) error = "cannot write the output";
+    return false;
   });
 }
 
