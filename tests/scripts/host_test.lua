@@ -142,6 +142,18 @@ do print("code page 437 to UTF-8")
   assert(#to_utf8(string.rep("\250", 3)) == 6)   -- middle dots, two bytes each
   assert(utf8.char(228) == "ä")                    -- Lua's own utf8 library stays
   checkerror("string expected", to_utf8)
+  -- control bytes show as the screen's glyphs; tab and line ends lay out
+  assert(to_utf8("a\27b\7\tc\r\nd\r") == "a←b•\tc\r\nd♪")
+end
+
+do print("UTF-8 to code page 437")
+  assert(from_utf8("Grüße § 5") == "Gr\129\225e \21 5")
+  assert(select(2, from_utf8("abc")) == 0)
+  local text, replaced = from_utf8("9–10 € „ja“", true)
+  assert(text == "9-10 EUR \"ja\"" and replaced == 4)
+  checkerror("from_utf8: line 2, column 2 %(byte 4%): the character '–' %(U%+2013%)", from_utf8, "a\nb–")
+  checkerror("not UTF%-8", from_utf8, "\255")
+  assert(from_utf8(to_utf8("Mari\132 \1\3")) == "Mari\132 \1\3")
 end
 
 print("OK")
