@@ -4,6 +4,8 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config liblua5.4-dev lua5.4 libgtest-dev libgmock-dev libbenchmark-dev)
+# the command line's parser, the prompt's line editor, the man page's source format
+packages+=(libcli11-dev libedit-dev scdoc)
 # clang and its runtime libraries (libFuzzer, sanitizers) for the fuzz build
 packages+=(clang libclang-rt-14-dev)
 

@@ -50,6 +50,12 @@ bool LooksLikeDate(std::string_view w) {
          w[7] == '-' && AllDigits(w.substr(8, 2));
 }
 
+// DD.MM.YYYY, as German users write a date.
+bool LooksLikeGermanDate(std::string_view w) {
+  return w.size() == 10 && AllDigits(w.substr(0, 2)) && w[2] == '.' && AllDigits(w.substr(3, 2)) &&
+         w[5] == '.' && AllDigits(w.substr(6, 4));
+}
+
 std::optional<Value> ParseNumber(std::string_view w, bool is_integer, std::string& error) {
   const char* first = w.data();
   const char* last = w.data() + w.size();
@@ -118,6 +124,11 @@ std::optional<Value> ParseArgument(std::string_view word, std::string& error) {
   bool is_integer = false;
   if (LooksNumeric(word, is_integer)) return ParseNumber(word, is_integer, error);
   if (LooksLikeDate(word)) return ParseDate(word, error);
+  if (LooksLikeGermanDate(word)) {
+    const std::string iso = std::string(word.substr(6, 4)) + "-" + std::string(word.substr(3, 2)) + "-" +
+                            std::string(word.substr(0, 2));
+    return ParseDate(iso, error);
+  }
   return ParseText(word, error);
 }
 

@@ -206,7 +206,7 @@ TEST_F(TransferCommands, FailedWriteIsAnErrorAndLeavesNoTrace) {
   MakeDocument();
   const CliRun r = RunBureau({"convert", "--to-text", Path("doc.bin"), "/dev/full"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("/dev/full: No space left on device"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("cannot write '/dev/full': No space left on device"), std::string::npos) << r.err;
   EXPECT_EQ(RunBureau({"print", Path("doc.bin"), "--codes", Path("codes.txt"), "-o", "/dev/full"}).code, 1);
 
   // Standard output that cannot take the bytes.
