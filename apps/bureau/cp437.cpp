@@ -113,8 +113,19 @@ const char* OwnTransliteration(char32_t c) {
   }
   if (c >= 0x2000 && c <= 0x200A) return " ";
   if (c == 0x202F) return " ";
+  if (c == 0x0152) return "OE";
+  if (c == 0x0153) return "oe";
+  if (c == 0x0132) return "IJ";
+  if (c == 0x0133) return "ij";
   return nullptr;
 }
+
+// The letter without its accents of U+00C0 to U+017F (those code page 437
+// lacks; the others never get here).
+constexpr std::string_view kLatinBases =
+    "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYTsaaaaaaaceeeeiiiidnooooo/ouuuuyty"
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+static_assert(kLatinBases.size() == 0x180 - 0xC0);
 
 // The system's transliteration of one character into code page 437, when
 // it has one that is not a question mark.
@@ -219,8 +230,9 @@ bool Cp437Encoder::Feed(std::string_view piece, std::string& out) {
       } else if (!transliterate_) {
         return Fail("the character " + Describe(have, c) + " has no code page 437 form");
       } else {
-        const char* own = OwnTransliteration(c);
-        out += own != nullptr ? std::string(own) : SystemTransliteration(have).value_or("?");
+        if (const char* own = OwnTransliteration(c)) out += own;
+        else if (c >= 0xC0 && c < 0x180) out += kLatinBases[c - 0xC0];
+        else out += SystemTransliteration(have).value_or("?");
         ++replacements_;
       }
       Advance(c);

@@ -84,6 +84,7 @@ TEST(Cp437, TransliterationCountsWhatItReplaces) {
       {"\xE2\x80\x9Aja\xE2\x80\x98", "'ja'", 2},
       {"10 \xE2\x82\xAC", "10 EUR", 1},
       {"\xE2\x80\xA6", "...", 1},
+      {"\xC5\x81\xC3\xB3" "d\xC5\xBA, \xC5\x92uvre", "L\xA2" "dz, OEuvre", 3},  // ó is in the code page
       {"\xF0\x9F\x98\x80!", "?!", 1},                // no nearer form
       {"\xEF\xBB\xBF" "a\xEF\xBB\xBF", "a", 1},     // a mark at the start is dropped, one inside replaced
       {"\xC2\xA7 5 \xE2\x99\xA5", "\x15 5 \x03", 0},  // section sign and heart have bytes
