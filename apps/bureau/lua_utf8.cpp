@@ -2,33 +2,18 @@
 // and the natives' code page 437, laid around the library's functions.
 #include <lua.hpp>
 
+#include <array>
 #include <string>
 #include <string_view>
 
 #include "bureau/cp437.h"
 #include "bureau/lua_host.h"
+#include "bureau/lua_library.h"
 #include "bureau/lua_values.h"
 #include "host/function_table.h"
 
 namespace bureau::app {
 namespace {
-
-// Replaces the string at `index` by its code page 437 form. Returns false,
-// with the reason pushed, when it has none.
-bool ArgumentToCp437(lua_State* L, int index) {
-  std::size_t len = 0;
-  const char* text = lua_tolstring(L, index, &len);
-  std::string out;
-  bool ok = false;
-  {
-    Cp437Encoder encoder;
-    ok = encoder.Feed(std::string_view(text, len), out) && encoder.Finish();
-    if (!ok) out = encoder.error();
-  }
-  lua_pushlstring(L, out.data(), out.size());
-  if (ok) lua_replace(L, index);
-  return ok;
-}
 
 // Replaces the code page 437 string at `index` by its UTF-8 form: as the
 // screen shows it when `display`, else byte for byte (control bytes stay
@@ -53,10 +38,11 @@ int CallInUtf8(lua_State* L) {
   const int count = lua_gettop(L);
   for (int k = 1; k <= count; ++k) {
     if (lua_type(L, k) != LUA_TSTRING) continue;
-    if (!ArgumentToCp437(L, k)) {
-      return luaL_error(L, "bad argument #%d to '%s' (%s)", k, lua_tostring(L, lua_upvalueindex(2)),
-                        lua_tostring(L, -1));
+    std::array<char, 256> why{};
+    if (PushCp437OfUtf8(L, k, false, why) < 0) {
+      return luaL_error(L, "bad argument #%d to '%s' (%s)", k, lua_tostring(L, lua_upvalueindex(2)), why.data());
     }
+    lua_replace(L, k);
   }
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
