@@ -329,14 +329,6 @@ int RunRun(host::Runtime& rt, const std::vector<std::string>& args, Streams& io)
 
 int RunHelp(host::Runtime& rt, const std::vector<std::string>& args, Streams& io);
 
-int RunConvertCommand(host::Runtime& rt, const std::vector<std::string>& args, Streams& io) {
-  return RunConvert(rt, args, io);
-}
-
-int RunPrintCommand(host::Runtime& rt, const std::vector<std::string>& args, Streams& io) {
-  return RunPrint(rt, args, io);
-}
-
 // One command of the program: its name, a line for the usage, its help
 // text and what runs it with the words after its name.
 struct Command {
@@ -354,9 +346,8 @@ const Command kCommands[] = {
     {"run", "run [-e CHUNK] [-i] [SCRIPT.lua|-] [ARG...]   run Lua with the native functions", kRunHelp, RunRun},
     {"list", "list                           print every native function's name", kListHelp, RunList},
     {"convert", "convert --to-text|--to-doc IN OUT   convert between document files and plain text",
-     kConvertHelp, RunConvertCommand},
-    {"print", "print DOC --codes FILE         write the printer byte stream of a document", kPrintHelp,
-     RunPrintCommand},
+     kConvertHelp, RunConvert},
+    {"print", "print DOC --codes FILE         write the printer byte stream of a document", kPrintHelp, RunPrint},
     {"help", "help [COMMAND]                 tell how to use a command", kHelpHelp, RunHelp},
 };
 

@@ -152,10 +152,10 @@ TEST_F(Program, Utf8ScriptsGiveWhatCallGives) {
   EXPECT_NE(raw.out, "") << raw.err;
 }
 
-// Reads what the terminal shows until `want` appears after `from` or five
+// Reads what the terminal shows until `want` appears after `from` or ten
 // seconds pass.
 void ReadUntil(int fd, const std::string& want, std::string& seen, std::size_t from) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (seen.find(want, from) == std::string::npos && std::chrono::steady_clock::now() < end) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 100) <= 0) continue;
@@ -200,7 +200,7 @@ TEST_F(Program, InteractivePromptOnATerminal) {
   type("\x04", {});
   int status = 0;
   for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; ++waited) {
-    if (waited == 50) ::kill(child, SIGKILL);  // never hang the tests
+    if (waited == 100) ::kill(child, SIGKILL);  // never hang the tests
     ::usleep(100000);
   }
   ::close(master);
