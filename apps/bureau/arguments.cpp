@@ -89,9 +89,10 @@ std::optional<Value> ParseText(std::string_view utf8, std::string& error) {
   std::string why;
   auto bytes = Cp437FromUtf8(utf8, &why);
   if (!bytes) {
-    // The position within one word: its column says all.
-    const auto column = why.find("column ");
-    error = "text '" + std::string(utf8) + "': " + (column != std::string::npos ? why.substr(column) : why);
+    // Within a word of one line its column says all.
+    constexpr std::string_view kFirstLine = "line 1, ";
+    if (std::string_view(why).substr(0, kFirstLine.size()) == kFirstLine) why.erase(0, kFirstLine.size());
+    error = "text '" + std::string(utf8) + "': " + why;
     return std::nullopt;
   }
   return Value::Text(std::move(*bytes));
