@@ -50,6 +50,12 @@ bool LooksLikeDate(std::string_view w) {
          w[7] == '-' && AllDigits(w.substr(8, 2));
 }
 
+// DD.MM.YYYY, as German users write a date.
+bool LooksLikeGermanDate(std::string_view w) {
+  return w.size() == 10 && AllDigits(w.substr(0, 2)) && w[2] == '.' && AllDigits(w.substr(3, 2)) &&
+         w[5] == '.' && AllDigits(w.substr(6, 4));
+}
+
 std::optional<Value> ParseNumber(std::string_view w, bool is_integer, std::string& error) {
   const char* first = w.data();
   const char* last = w.data() + w.size();
@@ -80,9 +86,13 @@ std::optional<Value> ParseDate(std::string_view w, std::string& error) {
 }
 
 std::optional<Value> ParseText(std::string_view utf8, std::string& error) {
-  auto bytes = Cp437FromUtf8(utf8);
+  std::string why;
+  auto bytes = Cp437FromUtf8(utf8, &why);
   if (!bytes) {
-    error = "text '" + std::string(utf8) + "' is not UTF-8 that code page 437 can hold";
+    // Within a word of one line its column says all.
+    constexpr std::string_view kFirstLine = "line 1, ";
+    if (std::string_view(why).substr(0, kFirstLine.size()) == kFirstLine) why.erase(0, kFirstLine.size());
+    error = "text '" + std::string(utf8) + "': " + why;
     return std::nullopt;
   }
   return Value::Text(std::move(*bytes));
@@ -115,6 +125,11 @@ std::optional<Value> ParseArgument(std::string_view word, std::string& error) {
   bool is_integer = false;
   if (LooksNumeric(word, is_integer)) return ParseNumber(word, is_integer, error);
   if (LooksLikeDate(word)) return ParseDate(word, error);
+  if (LooksLikeGermanDate(word)) {
+    const std::string iso = std::string(word.substr(6, 4)) + "-" + std::string(word.substr(3, 2)) + "-" +
+                            std::string(word.substr(0, 2));
+    return ParseDate(iso, error);
+  }
   return ParseText(word, error);
 }
 

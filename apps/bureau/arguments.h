@@ -16,6 +16,7 @@ namespace bureau::app {
 //   .T. / .F.      a logical (either case)
 //   YYYY-MM-DD     a date; month 1-12 and day 1-31 are checked, and the text
 //                  is kept, so that Julian dates such as 1500-02-29 pass
+//   DD.MM.YYYY     the same date as German users write it
 //   d:             the empty date
 //   s:TEXT         the text TEXT, whatever it looks like
 //   nil            NIL

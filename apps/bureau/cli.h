@@ -15,6 +15,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitScriptError = 1;
 // Standard output could not take what was written to it.
 inline constexpr int kExitOutputFailed = 1;
+// `call --batch`: a line printed E:, the batch went on to its end.
+inline constexpr int kExitBatchLineFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitRuntimeError = 3;
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,37 @@ lua_State* NewScriptState(host::Runtime* rt);
 // script included), or the code the script gave os.exit. The memory limit a
 // script set with set_memory_limit is lifted when it ends. `prepare`, when
 // given, is called with the new state before the script is loaded, to add
-// functions of a front end (in the protected call: a Lua error it raises
-// is reported like the script's).
+// functions of a front end (in a protected call: a Lua error it raises is
+// reported like the script's).
 int RunScript(host::Runtime& rt, const std::string& path, const std::vector<std::string>& args,
               std::ostream& err, const std::function<void(lua_State*)>& prepare = {});
+
+// What `bureau run` is to run, as the stock interpreter takes it.
+struct ScriptOptions {
+  std::vector<std::string> chunks;    // -e CHUNK, run in order before the script
+  std::optional<std::string> script;  // the script's path; "-" is standard input
+  std::vector<std::string> args;      // the script's arguments: arg[1]..., and its `...`
+  std::vector<std::string> before;    // the words before the script: arg[-n]..arg[-1]
+  bool interactive = false;           // -i: a prompt once the script has run
+  bool utf8 = false;                  // --utf8: the script works in UTF-8 (see InstallUtf8Boundary)
+  // A front end's functions, added before anything runs (see RunScript).
+  std::function<void(lua_State*)> prepare;
+};
+
+// Runs the chunks, then the script, then the prompt, each only when the one
+// before ended well. Without a script, arg[0] is the first word before it
+// (the program's name) and the rest follow from arg[1]. Errors are reported
+// on `err`; returns 0, 1 on an error, or the code given os.exit.
+int RunLua(host::Runtime& rt, const ScriptOptions& options, std::ostream& err);
+
+// Makes the state's script work in UTF-8: every native function (globals,
+// the table `bureau` and the library table) converts the texts it is passed
+// from UTF-8 to code page 437 and the text it returns back to UTF-8;
+// screen_write takes UTF-8 and screen_text gives it (with the screen's
+// glyphs); to_utf8 and from_utf8 hand their text back unchanged. Texts
+// inside tables, host arrays and boxes stay code page 437. A text with a
+// character code page 437 lacks is a bad argument that names it.
+void InstallUtf8Boundary(lua_State* L);
 
 }  // namespace bureau::app
 

@@ -5,6 +5,9 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
 #include <cstddef>
 #include <exception>
 #include <memory>
@@ -172,19 +175,33 @@ int ScreenCells(lua_State* L) {
   return 1;
 }
 
-// to_utf8(text): the code page 437 text as UTF-8, for printing to a terminal.
+// to_utf8(text): the code page 437 text as UTF-8, for printing to a
+// terminal: control bytes but tab and line ends show as the screen's glyphs.
 int ToUtf8(lua_State* L) {
   std::size_t len = 0;
   const char* text = luaL_checklstring(L, 1, &len);
-  const auto& table = Utf8OfEveryCp437Byte();
+  const auto& glyphs = DisplayGlyphOfEveryCp437Byte();
   luaL_Buffer b;
   luaL_buffinit(L, &b);
   for (std::size_t k = 0; k < len; ++k) {
-    const std::string& utf8 = table[static_cast<unsigned char>(text[k])];
-    luaL_addlstring(&b, utf8.data(), utf8.size());
+    const auto c = static_cast<unsigned char>(text[k]);
+    if (LaysOutLines(std::string_view(text, len), k)) luaL_addchar(&b, text[k]);
+    else luaL_addlstring(&b, glyphs[c].data(), glyphs[c].size());
   }
   luaL_pushresult(&b);
   return 1;
+}
+
+// from_utf8(text [, transliterate]): the UTF-8 text in code page 437, and
+// how many characters were transliterated. A character without a form is an
+// error naming it and its place, unless transliterate is true.
+int FromUtf8(lua_State* L) {
+  luaL_checkstring(L, 1);
+  std::array<char, 256> why{};
+  const long replaced = PushCp437OfUtf8(L, 1, lua_toboolean(L, 2) != 0, why);
+  if (replaced < 0) return luaL_error(L, "from_utf8: %s", why.data());
+  lua_pushinteger(L, replaced);
+  return 2;
 }
 
 // screen_write(row, col, text): writes the text at (row, col) in the current
@@ -247,6 +264,7 @@ const luaL_Reg kHostFunctions[] = {{"screen_text", ScreenText},
                                    {"screen_colour", ScreenColour},
                                    {"set_memory_limit", SetMemoryLimit},
                                    {"to_utf8", ToUtf8},
+                                   {"from_utf8", FromUtf8},
                                    {nullptr, nullptr}};
 
 // Gives the new ScriptState its runtime. Returns false when memory is short;
@@ -265,6 +283,42 @@ bool AttachRuntime(ScriptState& state, host::Runtime* rt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Encodes the text; returns the size of its code page 437 form and copies
+// the form to `room` when given, or -1 with the reason in `why`. Every C++
+// object it makes is gone when it returns.
+long EncodeInto(std::string_view utf8, bool transliterate, char* room, std::array<char, 256>& why,
+                std::size_t& replaced) {
+  Cp437Encoder encoder(transliterate);
+  std::string out;
+  if (!encoder.Feed(utf8, out) || !encoder.Finish()) {
+    std::snprintf(why.data(), why.size(), "%s", encoder.error().c_str());
+    return -1;
+  }
+  if (room != nullptr) std::memcpy(room, out.data(), out.size());
+  replaced = encoder.replacements();
+  return static_cast<long>(out.size());
+}
+
+}  // namespace
+
+long PushCp437OfUtf8(lua_State* L, int index, bool transliterate, std::array<char, 256>& why) {
+  std::size_t len = 0;
+  const char* text = lua_tolstring(L, index, &len);
+  const std::string_view utf8(text, len);
+  std::size_t replaced = 0;
+  // Measured first, so that the room is had from Lua before the C++ objects
+  // of the conversion live: Lua's memory error must not skip them.
+  const long size = EncodeInto(utf8, transliterate, nullptr, why, replaced);
+  if (size < 0) return -1;
+  luaL_Buffer b;
+  char* room = luaL_buffinitsize(L, &b, static_cast<std::size_t>(size));
+  EncodeInto(utf8, transliterate, room, why, replaced);
+  luaL_pushresultsize(&b, static_cast<std::size_t>(size));
+  return static_cast<long>(replaced);
+}
 
 void PushScriptLibrary(lua_State* L, host::Runtime* rt) {
   if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kLibraryKey) == LUA_TTABLE) return;

@@ -5,6 +5,8 @@
 #ifndef BUREAU_APP_LUA_LIBRARY_H_
 #define BUREAU_APP_LUA_LIBRARY_H_
 
+#include <array>
+
 #include "host/runtime.h"
 
 struct lua_State;
@@ -29,6 +31,13 @@ void PushScriptLibrary(lua_State* L, host::Runtime* rt);
 // global `bureau`, a table of the native functions alone. os.exit is left
 // alone.
 void InstallGlobals(lua_State* L, int index);
+
+// Pushes the code page 437 form of the UTF-8 string at `index` (see
+// Cp437Encoder) and returns how many characters were transliterated. On a
+// character without a form (or no UTF-8) pushes nothing, puts the reason in
+// `why` and returns -1. Raises only Lua's memory error, and only while no
+// C++ object of its own is alive.
+long PushCp437OfUtf8(lua_State* L, int index, bool transliterate, std::array<char, 256>& why);
 
 }  // namespace bureau::app
 

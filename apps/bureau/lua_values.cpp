@@ -117,7 +117,8 @@ int PushDateOfFields(lua_State* L, lua_Integer y, lua_Integer m, lua_Integer d) 
   return 1;
 }
 
-// date(), date(y, m, d), date("YYYY-MM-DD"); date("") is the empty date too.
+// date(), date(y, m, d), date("YYYY-MM-DD"), date("DD.MM.YYYY"); date("")
+// is the empty date too.
 int NewDate(lua_State* L) {
   if (lua_gettop(L) == 0) {
     PushDate(L, host::Date());
@@ -131,16 +132,20 @@ int NewDate(lua_State* L) {
       PushDate(L, host::Date());
       return 1;
     }
-    if (len != 10 || !AllDigits(w.substr(0, 4)) || w[4] != '-' || !AllDigits(w.substr(5, 2)) || w[7] != '-' ||
-        !AllDigits(w.substr(8, 2))) {
-      return luaL_error(L, "date: malformed date '%s' (YYYY-MM-DD)", s);
-    }
     const auto field = [&](std::size_t from, std::size_t count) {
       lua_Integer v = 0;
       for (std::size_t k = from; k < from + count; ++k) v = v * 10 + (w[k] - '0');
       return v;
     };
-    return PushDateOfFields(L, field(0, 4), field(5, 2), field(8, 2));
+    if (len == 10 && AllDigits(w.substr(0, 4)) && w[4] == '-' && AllDigits(w.substr(5, 2)) && w[7] == '-' &&
+        AllDigits(w.substr(8, 2))) {
+      return PushDateOfFields(L, field(0, 4), field(5, 2), field(8, 2));
+    }
+    if (len == 10 && AllDigits(w.substr(0, 2)) && w[2] == '.' && AllDigits(w.substr(3, 2)) && w[5] == '.' &&
+        AllDigits(w.substr(6, 4))) {  // DD.MM.YYYY, as German users write it
+      return PushDateOfFields(L, field(6, 4), field(3, 2), field(0, 2));
+    }
+    return luaL_error(L, "date: malformed date '%s' (YYYY-MM-DD or DD.MM.YYYY)", s);
   }
   return PushDateOfFields(L, luaL_checkinteger(L, 1), luaL_checkinteger(L, 2), luaL_checkinteger(L, 3));
 }

@@ -139,8 +139,8 @@ std::optional<std::string> FindShippedScript(std::string_view name) {
   return std::nullopt;
 }
 
-int RunPresentedScript(host::Runtime& rt, const std::string& path, const std::vector<std::string>& args,
-                       const Presentation& presentation, std::istream& in, std::ostream& out, std::ostream& err) {
+int RunPresentedScript(host::Runtime& rt, ScriptOptions options, const Presentation& presentation, std::istream& in,
+                       std::ostream& out, std::ostream& err) {
   const SignalWatch watch;
   std::unique_ptr<Presenter> presenter;
   if (!presentation.keys_file.empty()) {
@@ -156,10 +156,11 @@ int RunPresentedScript(host::Runtime& rt, const std::string& path, const std::ve
   }
   // What the script reports waits until the terminal is given back.
   std::ostringstream report;
-  int code = RunScript(rt, path, args, report, [&](lua_State* L) {
+  options.prepare = [&](lua_State* L) {
     OpenTerminalFunctions(L, rt, *presenter);
     lua_sethook(L, StopHook, LUA_MASKCOUNT, 4096);
-  });
+  };
+  int code = RunLua(rt, options, report);
   presenter->Close();
   std::fflush(stdout);
   if (g_stop_signal != 0) {
@@ -186,7 +187,11 @@ int RunShippedScript(host::Runtime& rt, std::string_view name, std::vector<std::
     err << "bureau " << name << ": the script " << name << ".lua is not installed\n";
     return kExitScriptError;
   }
-  return RunPresentedScript(rt, *path, args, presentation, in, out, err);
+  ScriptOptions options;
+  options.script = *path;
+  options.args = std::move(args);
+  options.before = {"bureau", std::string(name)};
+  return RunPresentedScript(rt, std::move(options), presentation, in, out, err);
 }
 
 }  // namespace bureau::app

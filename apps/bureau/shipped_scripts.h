@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bureau/lua_host.h"
 #include "host/runtime.h"
 
 namespace bureau::app {
@@ -43,8 +44,9 @@ std::optional<std::string> FindShippedScript(std::string_view name);
 // reported. Returns the script's exit code: 0, 1 for an error, the code
 // given to os.exit, 128 + the signal when one stopped it, 2 for unusable
 // options.
-int RunPresentedScript(host::Runtime& rt, const std::string& path, const std::vector<std::string>& args,
-                       const Presentation& presentation, std::istream& in, std::ostream& out, std::ostream& err);
+// `options` are those of RunLua (chunks, the script, the prompt...).
+int RunPresentedScript(host::Runtime& rt, ScriptOptions options, const Presentation& presentation, std::istream& in,
+                       std::ostream& out, std::ostream& err);
 
 // `bureau NAME [--keys FILE] [--dump[=ansi]] [ARG...]` for a shipped script.
 int RunShippedScript(host::Runtime& rt, std::string_view name, std::vector<std::string> args, std::istream& in,

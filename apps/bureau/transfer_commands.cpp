@@ -14,6 +14,8 @@
 #include <random>
 #include <utility>
 
+#include <CLI/CLI.hpp>
+
 #include "bureau/cli.h"
 #include "bureau/transfers.h"
 #include "host/host.h"
@@ -21,20 +23,27 @@
 namespace bureau::app {
 
 const char* const kConvertHelp =
-    "usage: bureau convert --to-text [--utf8] DOCUMENT OUTPUT\n"
-    "       bureau convert --to-doc [--utf8] [--width N] TEXT OUTPUT\n"
+    "usage: bureau convert --to-text [--utf8] [--eol lf|crlf] [--paragraphs] DOCUMENT OUTPUT\n"
+    "       bureau convert --to-doc [--utf8 [--translit]] [--width N] TEXT OUTPUT\n"
     "\n"
-    "Converts a document file to plain text (lines end with CR LF; line breaks made by the\n"
-    "layout become CR LF too, attributes are dropped) or plain text to a document file\n"
-    "(lines broken at N columns, default 60, 1 to 254).\n"
+    "Converts a document file to plain text (attributes are dropped) or plain text to a\n"
+    "document file (lines broken at N columns, default 60, 1 to 254).\n"
     "--utf8 writes (--to-text) or reads (--to-doc) the plain text as UTF-8 instead of\n"
     "code page 437. '-' stands for standard input or output.\n"
+    "A character code page 437 lacks is an error that names it with its line and column;\n"
+    "--translit replaces it with the nearest character or '?' (an en dash with '-',\n"
+    "typographic quotes with plain ones, the euro sign with EUR) and says how many.\n"
+    "Plain text read may end its lines with LF, CR LF or CR, mixed too; a UTF-8\n"
+    "byte-order mark at its start is skipped. Plain text written ends its lines with LF\n"
+    "with --utf8 and with CR LF without; --eol chooses. Every line the layout made ends\n"
+    "with a line end; --paragraphs writes each paragraph on one line instead, so that\n"
+    "the text lays out cleanly when read in again at another width.\n"
     "An existing OUTPUT file is replaced only when the conversion succeeds; a device or\n"
     "FIFO given as OUTPUT is written to as it is.\n"
     "Exit codes: 0 success, 1 bad input or a failed read or write, 2 usage error.\n";
 
 const char* const kPrintHelp =
-    "usage: bureau print DOCUMENT --codes FILE [--lines FIRST-LAST] [-o OUTPUT]\n"
+    "usage: bureau print DOCUMENT --codes FILE [--lines FIRST-LAST] [-o|--output OUTPUT]\n"
     "\n"
     "Writes the printer byte stream of a document file (all lines, or FIRST to LAST) to\n"
     "standard output or OUTPUT. FILE holds the printer codes and the page layout, one\n"
@@ -300,27 +309,29 @@ bool ParseRange(const std::string& text, int& first, int& last) {
 }
 
 struct ConvertOptions {
-  bool to_text = false, to_doc = false, utf8 = false;
+  bool to_text = false, to_doc = false, utf8 = false, paragraphs = false, translit = false;
+  std::string eol;  // "lf", "crlf", or empty for the default of the encoding
   int width = kDefaultTextWidth;
   std::vector<std::string> files;
 };
 
-// Parses the options; returns an error message, empty when they are sound.
-std::string ParseConvert(const std::vector<std::string>& args, ConvertOptions& o) {
-  for (std::size_t k = 0; k < args.size(); ++k) {
-    const std::string& a = args[k];
-    if (a == "--to-text") o.to_text = true;
-    else if (a == "--to-doc") o.to_doc = true;
-    else if (a == "--utf8") o.utf8 = true;
-    else if (a == "--width") {
-      if (++k == args.size() || !ParseNumber(args[k], o.width) || o.width < 1 || o.width > 254) {
-        return "--width needs a number from 1 to 254";
-      }
-    } else if (a.size() > 1 && a[0] == '-') return "unknown option '" + a + "'";
-    else o.files.push_back(a);
-  }
+void DefineConvert(CLI::App& app, ConvertOptions& o) {
+  app.add_flag("--to-text", o.to_text);
+  app.add_flag("--to-doc", o.to_doc);
+  app.add_flag("--utf8", o.utf8);
+  app.add_flag("--paragraphs", o.paragraphs);
+  app.add_flag("--translit", o.translit);
+  app.add_option("--eol", o.eol)->check(CLI::IsMember({"lf", "crlf"}));
+  app.add_option("--width", o.width)->check(CLI::Range(1, 254));
+  app.add_option("files", o.files);
+}
+
+// Checks the options that go together; returns the error, empty when sound.
+std::string CheckConvert(const ConvertOptions& o) {
   if (o.to_text == o.to_doc) return "give one of --to-text and --to-doc";
   if (o.files.size() != 2) return "give an input and an output";
+  if (o.to_doc && (o.paragraphs || !o.eol.empty())) return "--eol and --paragraphs go with --to-text";
+  if (o.translit && !(o.to_doc && o.utf8)) return "--translit goes with --to-doc --utf8";
   return {};
 }
 
@@ -340,9 +351,10 @@ int WriteOutput(const char* command, const std::string& path, std::ostream& out,
   std::string error;
   if (!produce(output.sink(), error)) {
     why = output.WriteError();
-    return Fail(err, command, path + ": " + (why.empty() ? error : why), kExitFailed);
+    if (why.empty()) return Fail(err, command, path + ": " + error, kExitFailed);
+    return Fail(err, command, "cannot write '" + path + "': " + why, kExitFailed);
   }
-  if (!output.Commit(why)) return Fail(err, command, path + ": " + why, kExitFailed);
+  if (!output.Commit(why)) return Fail(err, command, "cannot write '" + path + "': " + why, kExitFailed);
   return 0;
 }
 
@@ -355,36 +367,51 @@ int Convert(host::Runtime& rt, const ConvertOptions& o, std::istream& in, std::o
   EditorSession session(rt, o.to_doc ? o.width : kDefaultTextWidth);
   if (!session.ok()) return Fail(err, "convert", session.error(), kExitFailed);
   ByteSource& raw = input.source();
-  Utf8Source utf8(raw);
+  Utf8Source utf8(raw, o.translit);
+  LineEndSource text(o.utf8 ? static_cast<ByteSource&>(utf8) : raw, !o.utf8);
   std::string error;
-  const bool ok = o.to_doc ? ImportText(rt, session.lines(), o.utf8 ? static_cast<ByteSource&>(utf8) : raw, error)
+  const bool ok = o.to_doc ? ImportText(rt, session.lines(), text, error)
                            : LoadDocument(rt, session.lines(), raw, error);
+  if (!ok && error.find("no code page 437 form") != std::string::npos) error += " (--translit replaces it)";
   if (!ok) return Fail(err, "convert", o.files[0] + ": " + error, kExitFailed);
+  if (utf8.replacements() > 0) {
+    err << "bureau convert: " << o.files[0] << ": " << utf8.replacements()
+        << (utf8.replacements() == 1 ? " character" : " characters")
+        << " without a code page 437 form replaced\n";
+  }
+  if (o.to_doc) {
+    return WriteOutput("convert", o.files[1], out, err, [&](ByteSink& sink, std::string& error) {
+      return SaveDocument(rt, session.lines(), sink, error);
+    });
+  }
+  const bool lf = o.eol.empty() ? o.utf8 : o.eol == "lf";
+  std::vector<bool> joined;
+  if (o.paragraphs) joined = SoftLineEnds(rt, session.lines());
   return WriteOutput("convert", o.files[1], out, err, [&](ByteSink& sink, std::string& error) {
     Utf8Sink utf8_sink(sink);
-    return o.to_doc ? SaveDocument(rt, session.lines(), sink, error)
-                    : ExportText(rt, session.lines(), o.utf8 ? static_cast<ByteSink&>(utf8_sink) : sink, error);
+    LineEndSink lines(o.utf8 ? static_cast<ByteSink&>(utf8_sink) : sink, lf ? LineEnd::kLf : LineEnd::kCrLf,
+                      std::move(joined));
+    if (ExportText(rt, session.lines(), lines, error) && lines.Finish()) return true;
+    if (error.empty()) error = "cannot write the output";
+    return false;
   });
 }
 
 struct PrintOptions {
-  std::string document, codes, output = "-";
+  std::string document, codes, output = "-", lines;
   int first = 1, last = -1;
 };
 
-std::string ParsePrint(const std::vector<std::string>& args, PrintOptions& o) {
-  for (std::size_t k = 0; k < args.size(); ++k) {
-    const std::string& a = args[k];
-    const bool has_value = k + 1 < args.size();
-    if (a == "--codes" && has_value) o.codes = args[++k];
-    else if (a == "-o" && has_value) o.output = args[++k];
-    else if (a == "--lines" && has_value) {
-      if (!ParseRange(args[++k], o.first, o.last) || o.first < 1 || o.last < o.first) {
-        return "--lines needs FIRST-LAST with 1 <= FIRST <= LAST";
-      }
-    } else if (a.size() > 1 && a[0] == '-') return "unknown option or missing value: '" + a + "'";
-    else if (o.document.empty()) o.document = a;
-    else return "more than one document given";
+void DefinePrint(CLI::App& app, PrintOptions& o) {
+  app.add_option("--codes", o.codes);
+  app.add_option("-o,--output", o.output);
+  app.add_option("--lines", o.lines);
+  app.add_option("document", o.document);
+}
+
+std::string CheckPrint(PrintOptions& o) {
+  if (!o.lines.empty() && (!ParseRange(o.lines, o.first, o.last) || o.first < 1 || o.last < o.first)) {
+    return "--lines needs FIRST-LAST with 1 <= FIRST <= LAST";
   }
   if (o.document.empty() || o.codes.empty()) return "give a document and --codes FILE";
   return {};
@@ -428,46 +455,31 @@ int Print(host::Runtime& rt, PrintOptions o, std::istream& in, std::ostream& out
   });
 }
 
-bool WantsHelp(const std::vector<std::string>& args) {
-  for (const std::string& a : args) {
-    if (a == "--help" || a == "-h") return true;
-  }
-  return false;
-}
-
 }  // namespace
 
-int RunConvert(host::Runtime& rt, const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
-  if (WantsHelp(args)) {
-    out << kConvertHelp;
-    return 0;
-  }
+int RunConvert(host::Runtime& rt, const std::vector<std::string>& args, Streams& io) {
+  CLI::App app;
   ConvertOptions o;
-  if (const std::string why = ParseConvert(args, o); !why.empty()) {
-    err << "bureau convert: " << why << '\n' << kConvertHelp;
-    return kExitUsage;
-  }
+  DefineConvert(app, o);
+  if (const int code = ParseCommand(app, "convert", kConvertHelp, args, io); code >= 0) return code;
+  if (const std::string why = CheckConvert(o); !why.empty()) return UsageError(io, "convert", why);
   try {
-    return Convert(rt, o, in, out, err);
+    return Convert(rt, o, io.in, io.out, io.err);
   } catch (const host::HostRuntimeError& e) {
-    return Fail(err, "convert", std::string("run-time error: ") + e.what(), kExitRuntimeError);
+    return Fail(io.err, "convert", std::string("run-time error: ") + e.what(), kExitRuntimeError);
   }
 }
 
-int RunPrint(host::Runtime& rt, const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
-  if (WantsHelp(args)) {
-    out << kPrintHelp;
-    return 0;
-  }
+int RunPrint(host::Runtime& rt, const std::vector<std::string>& args, Streams& io) {
+  CLI::App app;
   PrintOptions o;
-  if (const std::string why = ParsePrint(args, o); !why.empty()) {
-    err << "bureau print: " << why << '\n' << kPrintHelp;
-    return kExitUsage;
-  }
+  DefinePrint(app, o);
+  if (const int code = ParseCommand(app, "print", kPrintHelp, args, io); code >= 0) return code;
+  if (const std::string why = CheckPrint(o); !why.empty()) return UsageError(io, "print", why);
   try {
-    return Print(rt, o, in, out, err);
+    return Print(rt, o, io.in, io.out, io.err);
   } catch (const host::HostRuntimeError& e) {
-    return Fail(err, "print", std::string("run-time error: ") + e.what(), kExitRuntimeError);
+    return Fail(io.err, "print", std::string("run-time error: ") + e.what(), kExitRuntimeError);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bureau/command_line.h"
 #include "host/runtime.h"
 
 namespace bureau::app {
@@ -20,8 +21,8 @@ extern const char* const kPrintHelp;
 // and takes its place only when everything succeeded, so an existing file
 // is never overwritten on bad input; a device, FIFO or standard output is
 // written to in place.
-int RunConvert(host::Runtime& rt, const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
-int RunPrint(host::Runtime& rt, const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+int RunConvert(host::Runtime& rt, const std::vector<std::string>& args, Streams& io);
+int RunPrint(host::Runtime& rt, const std::vector<std::string>& args, Streams& io);
 
 }  // namespace bureau::app
 

@@ -11,6 +11,7 @@
 #include "bureau/cp437.h"
 #include "editor/context.h"
 #include "editor/document_file.h"
+#include "editor/line_store.h"
 #include "editor/printing.h"
 #include "host/caller.h"
 
@@ -189,30 +190,11 @@ bool StreamSink::Write(const char* bytes, std::size_t count) {
 
 std::size_t Utf8Source::Read(char* out, std::size_t count) {
   while (pending_.empty() && !done_ && error_.empty()) {
-    std::string raw = partial_;
-    partial_.clear();
-    const std::size_t have = raw.size();
-    raw.resize(have + kChunk);
-    const std::size_t got = utf8_.Read(raw.data() + have, kChunk);
-    raw.resize(have + got);
-    if (got == 0) done_ = true;
-    // Hold back the start of a character that the read cut.
-    std::size_t cut = raw.size();
-    for (std::size_t back = 1; !done_ && back <= 3 && back <= raw.size(); ++back) {
-      const unsigned char b = static_cast<unsigned char>(raw[raw.size() - back]);
-      if ((b & 0xC0) == 0x80) continue;
-      const std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-      if (len > back) cut = raw.size() - back;
-      break;
-    }
-    partial_ = raw.substr(cut);
-    auto converted = Cp437FromUtf8(std::string_view(raw).substr(0, cut));
-    if (!converted) {
-      error_ = "the input is not UTF-8, or holds a character code page 437 lacks";
-      return 0;
-    }
-    pending_ = std::move(*converted);
-    if (done_ && !partial_.empty()) error_ = "the input ends inside a UTF-8 character";
+    char raw[kChunk];
+    const std::size_t got = utf8_.Read(raw, sizeof raw);
+    done_ = got == 0;
+    const bool ok = done_ ? encoder_.Finish() : encoder_.Feed(std::string_view(raw, got), pending_);
+    if (!ok) error_ = encoder_.error();
   }
   const std::size_t n = std::min(count, pending_.size());
   std::memcpy(out, pending_.data(), n);
@@ -225,6 +207,53 @@ std::string Utf8Source::error() const { return error_.empty() ? utf8_.error() : 
 bool Utf8Sink::Write(const char* bytes, std::size_t count) {
   const std::string utf8 = Utf8FromCp437(std::string_view(bytes, count));
   return utf8_.Write(utf8.data(), utf8.size());
+}
+
+std::size_t LineEndSource::Read(char* out, std::size_t count) {
+  while (pending_.empty()) {
+    char raw[kChunk];
+    const std::size_t got = in_.Read(raw, sizeof raw);
+    if (got == 0) return 0;
+    std::string_view bytes(raw, got);
+    if (!started_) {
+      started_ = true;
+      if (skip_bom_ && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    }
+    for (char c : bytes) {
+      if (c == '\n' && !after_cr_) pending_ += '\r';
+      pending_ += c;
+      after_cr_ = c == '\r';
+    }
+  }
+  const std::size_t n = std::min(count, pending_.size());
+  std::memcpy(out, pending_.data(), n);
+  pending_.erase(0, n);
+  return n;
+}
+
+bool LineEndSink::Write(const char* bytes, std::size_t count) {
+  buffer_.clear();
+  const std::string_view eol = end_ == LineEnd::kLf ? "\n" : "\r\n";
+  for (std::size_t k = 0; k < count; ++k) {
+    const char c = bytes[k];
+    if (held_cr_ && c == '\n') {
+      held_cr_ = false;
+      const bool joined = line_ < joined_.size() && joined_[line_];
+      ++line_;
+      if (!joined) buffer_ += eol;
+      continue;
+    }
+    if (held_cr_) buffer_ += '\r';
+    held_cr_ = c == '\r';
+    if (!held_cr_) buffer_ += c;
+  }
+  return out_.Write(buffer_.data(), buffer_.size());
+}
+
+bool LineEndSink::Finish() {
+  if (!held_cr_) return true;
+  held_cr_ = false;
+  return out_.Write("\r", 1);
 }
 
 EditorSession::EditorSession(host::Runtime& rt, int text_width, int capacity) : rt_(rt) {
@@ -293,6 +322,19 @@ bool LoadDocument(host::Runtime& rt, Value& lines, ByteSource& in, std::string& 
 bool ExportText(host::Runtime& rt, Value& lines, ByteSink& out, std::string& error) {
   Natives natives(rt);
   return SavePieces(natives, "C_SAVE_ASC", lines, out, error);
+}
+
+std::vector<bool> SoftLineEnds(host::Runtime& rt, Value& lines) {
+  const int count = DocumentLineCount(rt);
+  std::vector<bool> soft;
+  if (!lines.IsArray()) return soft;
+  const auto& items = lines.array()->items;
+  for (int k = 1; k <= count && static_cast<std::size_t>(k) <= items.size(); ++k) {
+    const Value& line = items[static_cast<std::size_t>(k) - 1];
+    const std::uint8_t last = line.IsText() ? editor::LineView(line.text()).last_ch() : 0;
+    soft.push_back(!editor::IsParagraphEnd(last));
+  }
+  return soft;
 }
 
 bool ImportText(host::Runtime& rt, Value& lines, ByteSource& in, std::string& error) {

@@ -11,7 +11,9 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "bureau/cp437.h"
 #include "host/runtime.h"
 #include "host/value.h"
 
@@ -57,18 +59,22 @@ class StreamSink final : public ByteSink {
   std::ostream& out_;
 };
 
-// Reads UTF-8 from another source and hands it on as code page 437; a byte
-// sequence that is no UTF-8, or a character code page 437 lacks, is an error.
+// Reads UTF-8 from another source and hands it on as code page 437 (see
+// Cp437Encoder, which says where a failure was); a byte-order mark at the
+// start is dropped. Without transliteration a character code page 437 lacks
+// is an error.
 class Utf8Source final : public ByteSource {
  public:
-  explicit Utf8Source(ByteSource& utf8) : utf8_(utf8) {}
+  explicit Utf8Source(ByteSource& utf8, bool transliterate = false) : utf8_(utf8), encoder_(transliterate) {}
   std::size_t Read(char* out, std::size_t count) override;
   std::string error() const override;
+  // How many characters were transliterated.
+  std::size_t replacements() const { return encoder_.replacements(); }
 
  private:
   ByteSource& utf8_;
+  Cp437Encoder encoder_;
   std::string pending_;  // converted bytes not yet handed on
-  std::string partial_;  // the start of a character cut by a read
   std::string error_;
   bool done_ = false;
 };
@@ -81,6 +87,47 @@ class Utf8Sink final : public ByteSink {
 
  private:
   ByteSink& utf8_;
+};
+
+// Hands on another source's text with every line end a CR LF, as the
+// natives take it: a line feed not after a carriage return gets one in front
+// of it, so LF, CR LF and CR text (mixed too) all break lines. With
+// `skip_bom`, a UTF-8 byte-order mark at the very start is dropped.
+class LineEndSource final : public ByteSource {
+ public:
+  LineEndSource(ByteSource& in, bool skip_bom) : in_(in), skip_bom_(skip_bom) {}
+  std::size_t Read(char* out, std::size_t count) override;
+  std::string error() const override { return in_.error(); }
+
+ private:
+  ByteSource& in_;
+  bool skip_bom_;
+  bool started_ = false;
+  bool after_cr_ = false;
+  std::string pending_;  // bytes read but not yet handed on
+};
+
+// How exported text ends its lines.
+enum class LineEnd { kCrLf, kLf };
+
+// Takes the export's CR LF text and writes it to another sink with the
+// chosen line ends. With `joined`, the line end after line k (from 1) is
+// dropped where joined[k - 1] holds: the lines of a paragraph become one.
+class LineEndSink final : public ByteSink {
+ public:
+  LineEndSink(ByteSink& out, LineEnd end, std::vector<bool> joined = {})
+      : out_(out), end_(end), joined_(std::move(joined)) {}
+  bool Write(const char* bytes, std::size_t count) override;
+  // Writes a carriage return still held back; call once at the end.
+  bool Finish();
+
+ private:
+  ByteSink& out_;
+  LineEnd end_;
+  std::vector<bool> joined_;
+  std::size_t line_ = 0;  // lines ended so far
+  bool held_cr_ = false;
+  std::string buffer_;
 };
 
 // An editor context made by C_INIT on the runtime over a line array of
@@ -114,6 +161,9 @@ bool SaveDocument(host::Runtime& rt, host::Value& lines, ByteSink& out, std::str
 bool LoadDocument(host::Runtime& rt, host::Value& lines, ByteSource& in, std::string& error);
 // Writes the document as plain text.
 bool ExportText(host::Runtime& rt, host::Value& lines, ByteSink& out, std::string& error);
+// Which lines of the document continue their paragraph in the next line
+// (the layout broke them, no hard line end): element k - 1 for line k.
+std::vector<bool> SoftLineEnds(host::Runtime& rt, host::Value& lines);
 // Reads plain text into the document.
 bool ImportText(host::Runtime& rt, host::Value& lines, ByteSource& in, std::string& error);
 

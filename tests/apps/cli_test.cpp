@@ -66,6 +66,9 @@ TEST_F(Cli, CallPrintsTheResultPlainOrTyped) {
   EXPECT_EQ(RunBureau({"call", "--typed", "T_ECHO", "Buß"}).out, "C:Buß\n");
   EXPECT_EQ(RunBureau({"call", "--typed", "T_ECHO", "1500-02-29"}).out, "D:1500-02-29\n");
   EXPECT_EQ(RunBureau({"call", "--typed", "T_ECHO", "2.5"}).out, "N:2.5\n");
+  EXPECT_EQ(RunBureau({"call", "--typed", "T_ECHO", "03.10.2025"}).out, "D:2025-10-03\n");
+  EXPECT_EQ(RunBureau({"call", "--typed", "T_ECHO", "--", "--typed"}).out, "C:--typed\n");
+  EXPECT_EQ(RunBureau({"call", "--typed", "--", "T_ADD", "-1", "-2"}).out, "N:-3\n");
 }
 
 TEST_F(Cli, BadInputGivesAClearMessageAndExitCode) {
@@ -75,12 +78,25 @@ TEST_F(Cli, BadInputGivesAClearMessageAndExitCode) {
     const char* says;
   } cases[] = {
       {{"call", "NO_SUCH"}, kExitUsage, "unknown function 'NO_SUCH'"},
+      {{"call", "T_AD", "1"}, kExitUsage, "unknown function 'T_AD' (did you mean 'T_ADD'?)"},
       {{"call", "T_ADD", "2008-13-40"}, kExitUsage, "malformed date"},
+      {{"call", "T_ADD", "40.13.2008"}, kExitUsage, "malformed date"},
+      {{"call", "T_ECHO", "9\xE2\x80\x93" "10"}, kExitUsage, "column 2 (byte 2): the character"},
       {{"call"}, kExitUsage, "missing function name"},
-      {{"call", "--fast", "T_ADD"}, kExitUsage, "unknown option"},
-      {{"frobnicate"}, kExitUsage, "unknown command"},
+      {{"call", "--fast", "T_ADD"}, kExitUsage, "unknown option '--fast'"},
+      {{"call", "--typd", "T_ADD"}, kExitUsage, "unknown option '--typd' (did you mean '--typed'?)"},
+      {{"call", "T_ADD", "1", "--typed"}, kExitUsage, "option '--typed' after the function name"},
+      {{"call", "--batch", "T_ADD"}, kExitUsage, "takes no function name"},
+      {{"frobnicate"}, kExitUsage, "unknown command 'frobnicate'"},
+      {{"cal", "T_ADD"}, kExitUsage, "unknown command 'cal' (did you mean 'call'?)"},
+      {{"--verison"}, kExitUsage, "unknown option '--verison' (did you mean '--version'?)"},
       {{}, kExitUsage, "usage"},
       {{"run"}, kExitUsage, "missing script"},
+      {{"run", "-x"}, kExitUsage, "unknown option '-x'"},
+      {{"run", "-e"}, kExitUsage, "-e"},
+      {{"list", "foo"}, kExitUsage, "unexpected word 'foo'"},
+      {{"help", "foo"}, kExitUsage, "unknown command 'foo'"},
+      {{"help", "call", "run"}, kExitUsage, "give one command"},
       {{"call", "T_NOMEM"}, kExitRuntimeError, "5304"},
   };
   for (const Case& c : cases) {
@@ -91,31 +107,34 @@ TEST_F(Cli, BadInputGivesAClearMessageAndExitCode) {
   }
 }
 
-TEST_F(Cli, BatchWritesOneLinePerInputAndKeepsState) {
+TEST_F(Cli, BatchWritesOneLinePerCallAndKeepsState) {
   const CliRun r = RunBureau({"call", "--batch", "--typed"},
                           "T_COUNT\n"
+                          "# a comment\n"
                           "T_ADD 1 2\n"
                           "NO_SUCH 1\n"
                           "\n"
+                          "   \t\r\n"
+                          "  # another\n"
                           "T_ECHO 'two words'\n"
                           "T_ECHO 'open\n"
                           "T_NOMEM\n"
                           "T_ECHO \"a\\\\b\"\n"
                           "T_COUNT\n");
-  EXPECT_EQ(r.code, kExitOk);
+  EXPECT_EQ(r.code, kExitBatchLineFailed) << "lines failed; the batch went on";
   std::istringstream lines(r.out);
   std::vector<std::string> got;
   for (std::string l; std::getline(lines, l);) got.push_back(l);
-  ASSERT_EQ(got.size(), 9u) << r.out;
+  ASSERT_EQ(got.size(), 8u) << r.out;
   const int first = std::stoi(got[0].substr(2));
   EXPECT_EQ(got[1], "N:3");
   EXPECT_EQ(got[2].rfind("E:unknown function", 0), 0u);
-  EXPECT_EQ(got[3], "");
-  EXPECT_EQ(got[4], "C:two words");
-  EXPECT_EQ(got[5].rfind("E:", 0), 0u);
-  EXPECT_EQ(got[6].rfind("E:T_NOMEM: run-time error 5304", 0), 0u);
-  EXPECT_EQ(got[7], "C:a\\\\b");  // a backslash prints doubled
-  EXPECT_EQ(got[8], "N:" + std::to_string(first + 1));
+  EXPECT_EQ(got[3], "C:two words");
+  EXPECT_EQ(got[4].rfind("E:", 0), 0u);
+  EXPECT_EQ(got[5].rfind("E:T_NOMEM: run-time error 5304", 0), 0u);
+  EXPECT_EQ(got[6], "C:a\\\\b");  // a backslash prints doubled
+  EXPECT_EQ(got[7], "N:" + std::to_string(first + 1));
+  EXPECT_EQ(RunBureau({"call", "--batch"}, "# only a comment\nT_ADD 1 2\n\n").code, kExitOk);
 }
 
 TEST_F(Cli, BatchSendsWhatFunctionsShowToStandardError) {
@@ -132,7 +151,7 @@ TEST_F(Cli, BatchRefusesALineBeyondItsLimit) {
   const std::string fits = "T_ECHO " + std::string(kMaxBatchLine - 7, 'x');
   const std::string beyond = fits + "x";
   const CliRun r = RunBureau({"call", "--batch"}, fits + "\n" + beyond + "\nT_ADD 1 2\n" + beyond);
-  EXPECT_EQ(r.code, kExitOk);
+  EXPECT_EQ(r.code, kExitBatchLineFailed);
   const std::string refused = "E:line longer than " + std::to_string(kMaxBatchLine) + " bytes\n";
   EXPECT_EQ(r.out, std::string(kMaxBatchLine - 7, 'x') + "\n" + refused + "3\n" + refused);
 }
@@ -205,8 +224,10 @@ TEST_F(Cli, BatchAnswersEachLineBeforeWaitingForTheNext) {
   EXPECT_EQ(out_buf.str(), "3\n7\n");
 }
 
-TEST_F(Cli, HelpAndList) {
-  for (auto args : std::vector<std::vector<std::string>>{{"--help"}, {"call", "--help"}, {"help", "run"}, {"list", "--help"}}) {
+TEST_F(Cli, HelpVersionAndList) {
+  EXPECT_EQ(RunBureau({"--version"}).out, std::string("bureau ") + BUREAU_VERSION + "\n");
+  for (auto args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"help"}, {"call", "--help"}, {"help", "run"},
+                                                         {"list", "--help"}, {"help", "convert"}, {"print", "-h"}}) {
     const CliRun r = RunBureau(args);
     EXPECT_EQ(r.code, kExitOk);
     EXPECT_NE(r.out.find("usage: bureau"), std::string::npos);

@@ -317,7 +317,9 @@ TEST(PresentedScript, ReadKeyGivesTheKeyItsCodeAndNilAtTheEnd) {
   Presentation presentation;
   presentation.keys_file = "-";
   presentation.dump = true;
-  const int code = RunPresentedScript(testing::TestRuntime(), (dir / "s.lua").string(), {}, presentation, in, out, err);
+  ScriptOptions options;
+  options.script = (dir / "s.lua").string();
+  const int code = RunPresentedScript(testing::TestRuntime(), options, presentation, in, out, err);
   std::filesystem::remove_all(dir);
   EXPECT_EQ(code, 0) << err.str();
   EXPECT_EQ(out.str().substr(0, out.str().find("\n\n")), "x\n\u00e4=132 <F2>=316 <Alt-Q>=272");

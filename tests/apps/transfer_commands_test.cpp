@@ -81,9 +81,11 @@ TEST_F(TransferCommands, ConvertsTextToDocumentAndBack) {
   EXPECT_EQ(doc[43], 30);
   EXPECT_NE(doc.find("Gr\x81\xe1" "e\r"), std::string::npos) << "stored in code page 437";
 
-  r = RunBureau({"convert", "--to-text", "--utf8", Path("doc.bin"), "-"});
+  r = RunBureau({"convert", "--to-text", "--utf8", "--eol", "crlf", Path("doc.bin"), "-"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, text);
+  r = RunBureau({"convert", "--to-text", "--utf8", Path("doc.bin"), "-"});
+  EXPECT_EQ(r.out, "Gr\xc3\xbc\xc3\x9f" "e\nzweite Zeile\n") << "UTF-8 text ends its lines as Unix does";
   r = RunBureau({"convert", "--to-text", Path("doc.bin"), "-"});
   EXPECT_EQ(r.out, "Gr\x81\xe1" "e\r\nzweite Zeile\r\n");
   r = RunBureau({"convert", "--to-doc", "-", Path("again.bin")}, "Gr\x81\xe1" "e\r\nzweite Zeile\r\n");
@@ -204,7 +206,7 @@ TEST_F(TransferCommands, FailedWriteIsAnErrorAndLeavesNoTrace) {
   MakeDocument();
   const CliRun r = RunBureau({"convert", "--to-text", Path("doc.bin"), "/dev/full"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("/dev/full: No space left on device"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("cannot write '/dev/full': No space left on device"), std::string::npos) << r.err;
   EXPECT_EQ(RunBureau({"print", Path("doc.bin"), "--codes", Path("codes.txt"), "-o", "/dev/full"}).code, 1);
 
   // Standard output that cannot take the bytes.

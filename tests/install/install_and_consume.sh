@@ -70,3 +70,16 @@ echo "bureau edit: ok"
 [[ $(LUA_CPATH="$prefix/$cmod/?.so" LD_PRELOAD="${BUREAU_LUA_PRELOAD:-}" lua5.4 -e 'print(require("bureau").JUL_DATUM(1, 1, 2000))') == 2451545 ]] ||
   { echo "the installed Lua module failed" >&2; exit 1; }
 echo "Lua module: ok"
+
+# The manual page, readable by man, and the shell completions.
+if command -v man >/dev/null; then
+  man -l "$prefix/share/man/man1/bureau.1" 2>/dev/null | grep -q "bureau call" ||
+    { echo "the installed manual page does not read" >&2; exit 1; }
+else
+  grep -q '^\.TH "bureau" "1"' "$prefix/share/man/man1/bureau.1" ||
+    { echo "the installed manual page is missing" >&2; exit 1; }
+fi
+bash -n "$prefix/share/bash-completion/completions/bureau" &&
+  grep -q "^#compdef bureau" "$prefix/share/zsh/site-functions/_bureau" ||
+  { echo "the shell completions are missing" >&2; exit 1; }
+echo "manual page and completions: ok"

@@ -49,7 +49,8 @@ do print("native functions and helpers")
   end
   assert(natives > 50, natives)
   for _, name in ipairs{"date", "Array", "ref", "screen_text", "screen_cells", "screen_write",
-                        "screen_clear", "screen_colour", "set_memory_limit", "to_utf8", "install_globals"} do
+                        "screen_clear", "screen_colour", "set_memory_limit", "to_utf8", "from_utf8",
+                        "install_globals"} do
     assert(type(b[name]) == "function", name)
   end
   b.screen_clear()

@@ -26,6 +26,9 @@ do print("dates")
   assert(y == 2008 and m == 5 and dd == 1)
   assert(d:text() == "20080501" and tostring(d) == "2008-05-01")
   assert(date("2008-05-01") == d and date(2008, 5, 2) ~= d)
+  assert(date("01.05.2008") == d and date("03.10.2025") == date(2025, 10, 3))
+  checkerror("day 32 out of range", date, "32.01.2025")
+  checkerror("YYYY%-MM%-DD or DD%.MM%.YYYY", date, "1.5.2008")
   assert(d < date(2008, 5, 2) and date(2007, 12, 31) < d and d <= d)
   assert(date(2000, 1, 1):jdn() == 2451545)
 
@@ -157,6 +160,18 @@ do print("code page 437 to UTF-8")
   assert(#to_utf8(string.rep("\250", 3)) == 6)   -- middle dots, two bytes each
   assert(utf8.char(228) == "ä")                    -- Lua's own utf8 library stays
   checkerror("string expected", to_utf8)
+  -- control bytes show as the screen's glyphs; tab and line ends lay out
+  assert(to_utf8("a\27b\7\tc\r\nd\r") == "a←b•\tc\r\nd♪")
+end
+
+do print("UTF-8 to code page 437")
+  assert(from_utf8("Grüße § 5") == "Gr\129\225e \21 5")
+  assert(select(2, from_utf8("abc")) == 0)
+  local text, replaced = from_utf8("9–10 € „ja“", true)
+  assert(text == "9-10 EUR \"ja\"" and replaced == 4)
+  checkerror("from_utf8: line 2, column 2 %(byte 4%): the character '–' %(U%+2013%)", from_utf8, "a\nb–")
+  checkerror("not UTF%-8", from_utf8, "\255")
+  assert(from_utf8(to_utf8("Mari\132 \1\3")) == "Mari\132 \1\3")
 end
 
 print("OK")
