@@ -74,6 +74,13 @@ class FileSource final : public ByteSource {
     return done;
   }
   std::string error() const override { return error_; }
+  // The bytes from the read position to the end of the file; 0 when that
+  // cannot be told.
+  std::size_t Remaining() const {
+    struct stat st {};
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    return ::fstat(fd_, &st) == 0 && at >= 0 && st.st_size > at ? static_cast<std::size_t>(st.st_size - at) : 0;
+  }
 
  private:
   int fd_;
@@ -124,10 +131,26 @@ class Input {
     return true;
   }
   ByteSource& source() { return stream_ ? static_cast<ByteSource&>(*stream_) : *file_; }
+  // The size of a file (what is left of it), 0 for standard input.
+  std::size_t SizeHint() const { return file_ ? file_->Remaining() : 0; }
 
  private:
   std::optional<StreamSource> stream_;
   std::optional<FileSource> file_;
+};
+
+// Collects what is written in memory.
+class StringSink final : public ByteSink {
+ public:
+  explicit StringSink(std::size_t expected) { bytes_.reserve(expected); }
+  bool Write(const char* bytes, std::size_t count) override {
+    bytes_.append(bytes, count);
+    return true;
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
 };
 
 // Writes to a descriptor through a buffer, keeping the first failure.
@@ -352,18 +375,30 @@ int Convert(host::Runtime& rt, const ConvertOptions& o, std::istream& in, std::o
   if (!input.Open(o.files[0], in, why)) {
     return Fail(err, "convert", "cannot open '" + o.files[0] + "': " + why, kExitFailed);
   }
-  EditorSession session(rt, o.to_doc ? o.width : kDefaultTextWidth);
+  // Plain text goes out chunk by chunk, needing lines for one chunk only.
+  EditorSession session(rt, o.to_doc ? o.width : kDefaultTextWidth, o.to_doc ? kChunkLines : kMaxDocumentLines);
   if (!session.ok()) return Fail(err, "convert", session.error(), kExitFailed);
   ByteSource& raw = input.source();
   Utf8Source utf8(raw);
   std::string error;
-  const bool ok = o.to_doc ? ImportText(rt, session.lines(), o.utf8 ? static_cast<ByteSource&>(utf8) : raw, error)
-                           : LoadDocument(rt, session.lines(), raw, error);
-  if (!ok) return Fail(err, "convert", o.files[0] + ": " + error, kExitFailed);
+  if (o.to_doc) {
+    // Imported and saved in one pass, into memory: the output is written
+    // only once the whole text has gone in.
+    StringSink document(input.SizeHint() + input.SizeHint() / 4);
+    if (!ImportTextAsDocument(rt, session.lines(), o.utf8 ? static_cast<ByteSource&>(utf8) : raw, document,
+                              kMaxDocumentLines, error)) {
+      return Fail(err, "convert", o.files[0] + ": " + error, kExitFailed);
+    }
+    return WriteOutput("convert", o.files[1], out, err, [&](ByteSink& sink, std::string& error) {
+      if (sink.Write(document.bytes().data(), document.bytes().size())) return true;
+      error = "cannot write the output";
+      return false;
+    });
+  }
+  if (!LoadDocument(rt, session.lines(), raw, error)) return Fail(err, "convert", o.files[0] + ": " + error, kExitFailed);
   return WriteOutput("convert", o.files[1], out, err, [&](ByteSink& sink, std::string& error) {
     Utf8Sink utf8_sink(sink);
-    return o.to_doc ? SaveDocument(rt, session.lines(), sink, error)
-                    : ExportText(rt, session.lines(), o.utf8 ? static_cast<ByteSink&>(utf8_sink) : sink, error);
+    return ExportText(rt, session.lines(), o.utf8 ? static_cast<ByteSink&>(utf8_sink) : sink, error);
   });
 }
 

@@ -20,6 +20,10 @@ namespace bureau::app {
 // The most lines a document can have: line numbers are 16-bit.
 inline constexpr int kMaxDocumentLines = 32767;
 inline constexpr int kDefaultTextWidth = 60;
+// The most lines one 4,096-byte chunk of plain text can make (a line ends
+// after at least one byte, and the end-of-text line follows), with room
+// to spare.
+inline constexpr int kChunkLines = 2 * 4096 + 2;
 
 // Where the bytes of a transfer come from. Read returns the bytes placed,
 // 0 at the end; a failure is reported through error().
@@ -84,7 +88,8 @@ class Utf8Sink final : public ByteSink {
 };
 
 // An editor context made by C_INIT on the runtime over a line array of
-// `capacity` lines, released by C_CLOSE when the session ends. One exists at
+// `capacity` lines (empty texts, blank lines, until each is first stored),
+// released by C_CLOSE when the session ends. One exists at
 // a time on a runtime.
 class EditorSession {
  public:
@@ -116,6 +121,15 @@ bool LoadDocument(host::Runtime& rt, host::Value& lines, ByteSource& in, std::st
 bool ExportText(host::Runtime& rt, host::Value& lines, ByteSink& out, std::string& error);
 // Reads plain text into the document.
 bool ImportText(host::Runtime& rt, host::Value& lines, ByteSource& in, std::string& error);
+// Reads plain text and writes it as a document file in one pass: the lines
+// of each chunk go out as records as soon as they are made, and the next
+// chunk's lines take their elements again, so the editor needs room for
+// only kChunkLines lines. The bytes written are those of ImportText followed
+// by SaveDocument; a text of more than `max_lines` lines is refused as
+// ImportText refuses one beyond the editor's capacity. The editor holds no
+// document afterwards.
+bool ImportTextAsDocument(host::Runtime& rt, host::Value& lines, ByteSource& in, ByteSink& out, int max_lines,
+                          std::string& error);
 
 // The printer codes and the page layout. Codes are the bytes to send, 0
 // included (at most 16 each); index 0 is the job start (on) or end (off),
