@@ -375,15 +375,15 @@ int Convert(host::Runtime& rt, const ConvertOptions& o, std::istream& in, std::o
   if (!input.Open(o.files[0], in, why)) {
     return Fail(err, "convert", "cannot open '" + o.files[0] + "': " + why, kExitFailed);
   }
-  // Plain text goes out chunk by chunk, needing lines for one chunk only.
-  EditorSession session(rt, o.to_doc ? o.width : kDefaultTextWidth, o.to_doc ? kChunkLines : kMaxDocumentLines);
+  // Both directions go chunk by chunk, needing lines for one chunk only.
+  EditorSession session(rt, o.to_doc ? o.width : kDefaultTextWidth, kChunkLines);
   if (!session.ok()) return Fail(err, "convert", session.error(), kExitFailed);
   ByteSource& raw = input.source();
   Utf8Source utf8(raw);
   std::string error;
   if (o.to_doc) {
     // Imported and saved in one pass, into memory: the output is written
-    // only once the whole text has gone in.
+    // only once the whole input has gone in.
     StringSink document(input.SizeHint() + input.SizeHint() / 4);
     if (!ImportTextAsDocument(rt, session.lines(), o.utf8 ? static_cast<ByteSource&>(utf8) : raw, document,
                               kMaxDocumentLines, error)) {
@@ -395,10 +395,17 @@ int Convert(host::Runtime& rt, const ConvertOptions& o, std::istream& in, std::o
       return false;
     });
   }
-  if (!LoadDocument(rt, session.lines(), raw, error)) return Fail(err, "convert", o.files[0] + ": " + error, kExitFailed);
+  // Loaded and exported in one pass, into memory, as above.
+  StringSink text(input.SizeHint());
+  Utf8Sink utf8_text(text);
+  if (!LoadDocumentAsText(rt, session.lines(), raw, o.utf8 ? static_cast<ByteSink&>(utf8_text) : text,
+                          kMaxDocumentLines, error)) {
+    return Fail(err, "convert", o.files[0] + ": " + error, kExitFailed);
+  }
   return WriteOutput("convert", o.files[1], out, err, [&](ByteSink& sink, std::string& error) {
-    Utf8Sink utf8_sink(sink);
-    return ExportText(rt, session.lines(), o.utf8 ? static_cast<ByteSink&>(utf8_sink) : sink, error);
+    if (sink.Write(text.bytes().data(), text.bytes().size())) return true;
+    error = "cannot write the output";
+    return false;
   });
 }
 

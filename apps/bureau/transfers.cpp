@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <vector>
 #include <istream>
 #include <ostream>
 
@@ -257,28 +258,40 @@ bool SaveDocument(host::Runtime& rt, Value& lines, ByteSink& out, std::string& e
   return SavePieces(natives, "C_SAVE_CW", lines, out, error);
 }
 
-bool LoadDocument(host::Runtime& rt, Value& lines, ByteSource& in, std::string& error) {
-  Natives natives(rt);
-  std::string buffer(kChunk, '\0');
+namespace {
+
+// Reads the header of a document file and hands it to C_LOAD_HEA (twice
+// when the file's text width differs from the editor's).
+bool LoadHeaderFrom(Natives& natives, ByteSource& in, std::string& error) {
+  std::string buffer(kHeader, '\0');
   bool ended = false;
   if (Fill(in, buffer, 0, kHeader, ended) < kHeader) {
     if (!SourceFailed(in, error)) error = "not a document file (shorter than its header)";
     return false;
   }
-  int r = natives.CallInt("C_LOAD_HEA", Value::Text(buffer.substr(0, kHeader)));
-  if (r < 0) r = natives.CallInt("C_LOAD_HEA", Value::Text(buffer.substr(0, kHeader)));
+  int r = natives.CallInt("C_LOAD_HEA", Value::Text(buffer));
+  if (r < 0) r = natives.CallInt("C_LOAD_HEA", Value::Text(buffer));
   if (Missing(natives, error)) return false;
   if (r != static_cast<int>(kHeader)) {
     error = "not a document file";
     return false;
   }
-  Value chunk = Value::Text(std::move(buffer));
+  return true;
+}
+
+}  // namespace
+
+bool LoadDocument(host::Runtime& rt, Value& lines, ByteSource& in, std::string& error) {
+  Natives natives(rt);
+  if (!LoadHeaderFrom(natives, in, error)) return false;
+  Value chunk = Value::Text(std::string(kChunk, '\0'));
   std::size_t have = 0;
+  bool ended = false;
   for (;;) {
     have = Fill(in, chunk.text(), have, kChunk, ended);
     if (SourceFailed(in, error)) break;
     if (have == 0) break;
-    r = natives.CallInt("C_LOAD_CW", lines, &chunk, static_cast<int>(have));
+    const int r = natives.CallInt("C_LOAD_CW", lines, &chunk, static_cast<int>(have));
     if (r < 0) {
       error = "the document has more lines than the editor holds";
       return false;
@@ -289,6 +302,58 @@ bool LoadDocument(host::Runtime& rt, Value& lines, ByteSource& in, std::string& 
     }
     KeepTail(chunk.text(), have, static_cast<std::size_t>(r));
     have = static_cast<std::size_t>(r);
+  }
+  natives.Call("C_LOAD_INI");
+  return error.empty();
+}
+
+bool LoadDocumentAsText(host::Runtime& rt, Value& lines, ByteSource& in, ByteSink& out, int max_lines,
+                        std::string& error) {
+  Natives natives(rt);
+  if (!LoadHeaderFrom(natives, in, error)) return false;
+  // One byte more than a chunk is read: when it comes, more input follows,
+  // and the chunk's last line is not the document's last.
+  Value chunk = Value::Text(std::string(kChunk + 1, '\0'));
+  std::size_t have = 0;
+  bool ended = false;
+  int total = 0;
+  for (;;) {
+    have = Fill(in, chunk.text(), have, kChunk + 1, ended);
+    if (SourceFailed(in, error)) break;
+    const bool last = have <= kChunk;
+    const std::size_t given = std::min(have, kChunk);
+    const int r = given > 0 ? natives.CallInt("C_LOAD_CW", lines, &chunk, static_cast<int>(given)) : 0;
+    if (Missing(natives, error)) return false;
+    if (r < 0) {
+      error = "the document has more lines than the editor holds";
+      return false;
+    }
+    if (last && r > 0) {
+      error = "the file ends inside a line record (damaged or cut short)";
+      break;
+    }
+    // C_LOAD_INI ends the load of this chunk's lines, which then go out as
+    // text. Before the end, one blank line more stands for the document's
+    // last, so that every line of the chunk ends as a line in the middle.
+    natives.Call("C_LOAD_INI");
+    const int count = DocumentLineCount(rt);
+    total += count;
+    if (total > max_lines) {
+      error = "the document has more lines than the editor holds";
+      break;
+    }
+    if (!last) {
+      std::vector<Value>& items = lines.array()->items;
+      if (static_cast<std::size_t>(count) >= items.size()) {
+        error = "the document has more lines than the editor holds";
+        break;
+      }
+      items[static_cast<std::size_t>(count)] = Value::Text(std::string());
+      natives.Call("C_SET_TEXT", 1);
+    }
+    if (!SavePieces(natives, "C_SAVE_ASC", lines, out, error) || last) break;
+    KeepTail(chunk.text(), have, have - given + static_cast<std::size_t>(r));
+    have = have - given + static_cast<std::size_t>(r);
   }
   natives.Call("C_LOAD_INI");
   return error.empty();

@@ -117,6 +117,15 @@ bool SaveDocument(host::Runtime& rt, host::Value& lines, ByteSink& out, std::str
 // Reads a document file. A file of another text width changes the editor's
 // text width to the file's.
 bool LoadDocument(host::Runtime& rt, host::Value& lines, ByteSource& in, std::string& error);
+// Reads a document file and writes it as plain text in one pass: the lines
+// of each chunk go out as text as soon as they are loaded, and the next
+// chunk's lines take their elements again, so the editor needs room for
+// only kChunkLines lines. The bytes written are those of LoadDocument
+// followed by ExportText; a document of more than `max_lines` lines is
+// refused as LoadDocument refuses one beyond the editor's capacity. The
+// editor holds no document afterwards.
+bool LoadDocumentAsText(host::Runtime& rt, host::Value& lines, ByteSource& in, ByteSink& out, int max_lines,
+                        std::string& error);
 // Writes the document as plain text.
 bool ExportText(host::Runtime& rt, host::Value& lines, ByteSink& out, std::string& error);
 // Reads plain text into the document.

@@ -177,6 +177,60 @@ TEST(Transfers, TextImportedAsADocumentInOnePass) {
   }
 }
 
+// Loading a document file and exporting it in one pass writes the bytes
+// that LoadDocument and ExportText write, for documents of many chunks,
+// cut ones and ones with an end of file right at a chunk's end; it refuses
+// what they refuse.
+TEST(Transfers, DocumentExportedAsTextInOnePass) {
+  std::mt19937 rng(21);
+  for (int width : {9, 76}) {
+    std::string text;
+    for (int k = 0; k < 30000; ++k) text += "ab- c\r"[rng() % 6];
+    TestEditor made(TransferSetup(width, kMaxDocumentLines));
+    host::Value lines = BlankLineArray(made.ctx, kMaxDocumentLines + 1);
+    std::istringstream in(text);
+    StreamSource source(in);
+    std::string error;
+    ASSERT_TRUE(ImportText(bureau::testing::TestRuntime(), lines, source, error)) << error;
+    const std::string file = Save(lines);
+    std::vector<std::string> files = {file, file.substr(0, 44), file.substr(0, 44 + 4096), file.substr(0, 44 + 8192),
+                                      file.substr(0, file.size() - 1), file.substr(0, 5000)};
+    for (const std::string& bytes : files) {
+      SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(bytes.size()) + " bytes");
+      TestEditor whole(TransferSetup(60, kMaxDocumentLines));
+      host::Value loaded = BlankLineArray(whole.ctx, kMaxDocumentLines + 1);
+      std::istringstream file_in(bytes);
+      StreamSource file_source(file_in);
+      std::ostringstream expected;
+      StreamSink expected_sink(expected);
+      error.clear();
+      const bool loads = LoadDocument(bureau::testing::TestRuntime(), loaded, file_source, error) &&
+                         ExportText(bureau::testing::TestRuntime(), loaded, expected_sink, error);
+      const int count = whole.ctx.line_count;
+
+      for (int max_lines : {count, count - 1}) {
+        TestEditor pass(TransferSetup(60, kChunkLines));
+        host::Value chunk_lines = BlankLineArray(pass.ctx, kChunkLines + 1);
+        std::istringstream again(bytes);
+        StreamSource again_source(again);
+        std::ostringstream out;
+        StreamSink sink(out);
+        error.clear();
+        const bool ok = LoadDocumentAsText(bureau::testing::TestRuntime(), chunk_lines, again_source, sink,
+                                           max_lines, error);
+        EXPECT_EQ(editor::TransferLine(bureau::testing::TestRuntime()), 1) << "no transfer is left under way";
+        if (loads && max_lines == count) {
+          ASSERT_TRUE(ok) << error;
+          EXPECT_EQ(out.str(), expected.str());
+        } else {
+          EXPECT_FALSE(ok);
+          EXPECT_FALSE(error.empty());
+        }
+      }
+    }
+  }
+}
+
 TEST(Transfers, PrinterCodeFile) {
   PrintSetup setup;
   std::string error;
