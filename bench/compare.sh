@@ -145,6 +145,10 @@ bench_ratio() {
       tb=$(bench_run "$name_b")
       ta=$(bench_run "$name_a")
     fi
+    if [[ $ta == error || $tb == error ]]; then
+      printf '%-58s failed (%s)\n' "$label" "$([[ $ta == error ]] && echo "$name_a" || echo "$name_b")"
+      return
+    fi
     awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.4f\n", a / b }' >>"$file"
   done
   report "$label" "$file" le "$target"
@@ -160,7 +164,7 @@ pair_calendar() {
 }
 
 pair_typing() {
-  local b name file
+  local b name file t
   for b in BM_TypedCharacter_SameLineCount BM_TypedCharacter_NewLine; do
     name=$(bench_name "$b")
     if [[ -z $name ]]; then
@@ -169,7 +173,12 @@ pair_typing() {
     fi
     file=$scratch/typing.$b
     for ((r = 0; r < rounds; ++r)); do
-      bench_run "$name" | awk '{ printf "%.3f\n", $1 * 1e6 }' >>"$file"
+      t=$(bench_run "$name")
+      if [[ $t == error ]]; then
+        printf '%-58s failed (%s)\n' "typed character with layout ($name)" "$name"
+        continue 2
+      fi
+      awk -v t="$t" 'BEGIN { printf "%.3f\n", t * 1e6 }' >>"$file"
     done
     report "typed character with layout ($name)" "$file" lt 10 " us"
   done
