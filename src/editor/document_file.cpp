@@ -44,8 +44,18 @@ void DecodeRecord(const EditorContext& ctx, const std::uint8_t* rec, std::uint8_
   line[3] = rec[4];
   std::memcpy(line + 5, rec + 5, 3);
   const std::uint8_t* chars = rec + kRecordHeadBytes;
-  for (int k = 1; k <= cells; ++k) line[CellOffset(k)] = chars[k - 1];
   const std::uint8_t* run = chars + rec[1];
+  std::uint8_t* cell = line + CellOffset(1);
+  if (runs == 1 && run[0] >= cells) {
+    // One attribute for the whole line, the common case: one pass.
+    const std::uint8_t attr = run[1];
+    for (int k = 0; k < cells; ++k) {
+      cell[2 * k] = chars[k];
+      cell[2 * k + 1] = attr;
+    }
+    return;
+  }
+  for (int k = 0; k < cells; ++k) cell[2 * k] = chars[k];
   int k = 1;
   for (int r = 0; r < runs && k <= cells; ++r, run += 2) {
     for (int j = 0; j < run[0] && k <= cells; ++j) line[CellOffset(k++) + 1] = run[1];
@@ -81,9 +91,7 @@ struct BufferLine {
 template <class Line>
 int CountRuns(const Line& line) {
   int runs = 1;
-  for (int k = 2; k <= line.cell_count(); ++k) {
-    if (line.attr(k) != line.attr(k - 1)) ++runs;
-  }
+  for (int k = 2; k <= line.cell_count(); ++k) runs += line.attr(k) != line.attr(k - 1);
   return runs;
 }
 
@@ -92,8 +100,9 @@ std::size_t RecordSizeOf(const Line& line) {
   return kRecordHeadBytes + line.cell_count() + 2 * static_cast<std::size_t>(CountRuns(line));
 }
 
+// Writes the record of `line`, which has `runs` attribute runs.
 template <class Line>
-std::size_t WriteRecordOf(const Line& line, std::uint8_t* out) {
+std::size_t WriteRecordOf(const Line& line, std::uint8_t* out, int runs_known) {
   const int n = line.cell_count();
   out[1] = line.cell_count();
   out[2] = line.byte(0);
@@ -103,14 +112,16 @@ std::size_t WriteRecordOf(const Line& line, std::uint8_t* out) {
   std::size_t p = kRecordHeadBytes;
   for (int k = 1; k <= n; ++k) out[p++] = line.ch(k);
   int runs = 0;
-  if (n == 0) {
+  int k = 1;
+  if (n == 0 || runs_known == 1) {
     // A line without cells still has one run: length 0, the attribute of
-    // its first cell position.
-    out[p++] = 0;
+    // its first cell position. A line of one attribute has one run too.
+    out[p++] = Mask(static_cast<std::uint8_t>(n));
     out[p++] = Mask(line.attr(1));
     runs = 1;
+    k = n + 1;
   }
-  for (int k = 1; k <= n; ++runs) {
+  for (; k <= n; ++runs) {
     const int start = k;
     const std::uint8_t a = line.attr(k);
     while (k <= n && line.attr(k) == a) ++k;
@@ -126,7 +137,9 @@ std::size_t WriteRecordOf(const Line& line, std::uint8_t* out) {
 // bytes (then 0); the line is read in place when its bytes are whole.
 template <class Line>
 std::size_t PutRecord(const Line& line, std::uint8_t* out, std::size_t room) {
-  return RecordSizeOf(line) > room ? 0 : WriteRecordOf(line, out);
+  const int runs = CountRuns(line);
+  if (kRecordHeadBytes + line.cell_count() + 2 * static_cast<std::size_t>(runs) > room) return 0;
+  return WriteRecordOf(line, out, runs);
 }
 
 // The caller's text of parameter n copied into a buffer of fixed size; the
@@ -166,7 +179,9 @@ int LoadHeader(EditorContext& ctx, std::span<std::uint8_t> header) {
 
 std::size_t RecordSize(const LineBuffer& line) { return RecordSizeOf(BufferLine{line}); }
 
-std::size_t WriteRecord(const LineBuffer& line, std::uint8_t* out) { return WriteRecordOf(BufferLine{line}, out); }
+std::size_t WriteRecord(const LineBuffer& line, std::uint8_t* out) {
+  return WriteRecordOf(BufferLine{line}, out, CountRuns(BufferLine{line}));
+}
 
 int SaveRecords(EditorState& state, const LineStore& lines, std::span<std::uint8_t> buffer, int limit) {
   const EditorContext& ctx = *state.context;
