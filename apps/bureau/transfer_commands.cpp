@@ -83,6 +83,13 @@ class FileSource final : public ByteSource {
     return done;
   }
   std::string error() const override { return error_; }
+  // The bytes from the read position to the end of the file; 0 when that
+  // cannot be told.
+  std::size_t Remaining() const {
+    struct stat st {};
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    return ::fstat(fd_, &st) == 0 && at >= 0 && st.st_size > at ? static_cast<std::size_t>(st.st_size - at) : 0;
+  }
 
  private:
   int fd_;
@@ -133,10 +140,26 @@ class Input {
     return true;
   }
   ByteSource& source() { return stream_ ? static_cast<ByteSource&>(*stream_) : *file_; }
+  // The size of a file (what is left of it), 0 for standard input.
+  std::size_t SizeHint() const { return file_ ? file_->Remaining() : 0; }
 
  private:
   std::optional<StreamSource> stream_;
   std::optional<FileSource> file_;
+};
+
+// Collects what is written in memory.
+class StringSink final : public ByteSink {
+ public:
+  explicit StringSink(std::size_t expected) { bytes_.reserve(expected); }
+  bool Write(const char* bytes, std::size_t count) override {
+    bytes_.append(bytes, count);
+    return true;
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
 };
 
 // Writes to a descriptor through a buffer, keeping the first failure.
@@ -364,14 +387,31 @@ int Convert(host::Runtime& rt, const ConvertOptions& o, std::istream& in, std::o
   if (!input.Open(o.files[0], in, why)) {
     return Fail(err, "convert", "cannot open '" + o.files[0] + "': " + why, kExitFailed);
   }
-  EditorSession session(rt, o.to_doc ? o.width : kDefaultTextWidth);
+  // Both directions go chunk by chunk, needing lines for one chunk only.
+  EditorSession session(rt, o.to_doc ? o.width : kDefaultTextWidth, kChunkLines);
   if (!session.ok()) return Fail(err, "convert", session.error(), kExitFailed);
   ByteSource& raw = input.source();
   Utf8Source utf8(raw, o.translit);
   LineEndSource text(o.utf8 ? static_cast<ByteSource&>(utf8) : raw, !o.utf8);
   std::string error;
-  const bool ok = o.to_doc ? ImportText(rt, session.lines(), text, error)
-                           : LoadDocument(rt, session.lines(), raw, error);
+  const bool lf = o.eol.empty() ? o.utf8 : o.eol == "lf";
+  bool ok = false;
+  StringSink output(o.to_doc ? input.SizeHint() + input.SizeHint() / 4 : input.SizeHint());
+  if (o.to_doc) {
+    // Imported and saved in one pass, into memory: the output is written
+    // only once the whole input has gone in.
+    ok = ImportTextAsDocument(rt, session.lines(), text, output, kMaxDocumentLines, error);
+  } else {
+    // Loaded and exported in one pass, into memory, as above; with
+    // --paragraphs each chunk tells which of its lines the layout broke.
+    Utf8Sink utf8_text(output);
+    LineEndSink lines(o.utf8 ? static_cast<ByteSink&>(utf8_text) : output, lf ? LineEnd::kLf : LineEnd::kCrLf);
+    auto soft = [&](host::Value& doc) { lines.AddJoined(SoftLineEnds(rt, doc)); };
+    ok = LoadDocumentAsText(rt, session.lines(), raw, lines, kMaxDocumentLines, error,
+                            o.paragraphs ? std::function<void(host::Value&)>(soft) : nullptr) &&
+         lines.Finish();
+    if (!ok && error.empty()) error = "cannot write the output";
+  }
   if (!ok && error.find("no code page 437 form") != std::string::npos) error += " (--translit replaces it)";
   if (!ok) return Fail(err, "convert", o.files[0] + ": " + error, kExitFailed);
   if (utf8.replacements() > 0) {
@@ -379,20 +419,9 @@ int Convert(host::Runtime& rt, const ConvertOptions& o, std::istream& in, std::o
         << (utf8.replacements() == 1 ? " character" : " characters")
         << " without a code page 437 form replaced\n";
   }
-  if (o.to_doc) {
-    return WriteOutput("convert", o.files[1], out, err, [&](ByteSink& sink, std::string& error) {
-      return SaveDocument(rt, session.lines(), sink, error);
-    });
-  }
-  const bool lf = o.eol.empty() ? o.utf8 : o.eol == "lf";
-  std::vector<bool> joined;
-  if (o.paragraphs) joined = SoftLineEnds(rt, session.lines());
   return WriteOutput("convert", o.files[1], out, err, [&](ByteSink& sink, std::string& error) {
-    Utf8Sink utf8_sink(sink);
-    LineEndSink lines(o.utf8 ? static_cast<ByteSink&>(utf8_sink) : sink, lf ? LineEnd::kLf : LineEnd::kCrLf,
-                      std::move(joined));
-    if (ExportText(rt, session.lines(), lines, error) && lines.Finish()) return true;
-    if (error.empty()) error = "cannot write the output";
+    if (sink.Write(output.bytes().data(), output.bytes().size())) return true;
+    error = "cannot write the output";
     return false;
   });
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <functional>
+#include <vector>
 #include <istream>
 #include <ostream>
 
@@ -44,6 +46,7 @@ class Natives {
     const Value v = Call(name, std::forward<decltype(args)>(args)...);
     return v.IsNumber() ? static_cast<int>(v.number().AsReal()) : 0;
   }
+  host::Runtime& runtime() { return caller_.runtime(); }
   std::string missing;
 
  private:
@@ -257,9 +260,11 @@ bool LineEndSink::Finish() {
 }
 
 EditorSession::EditorSession(host::Runtime& rt, int text_width, int capacity) : rt_(rt) {
-  const std::size_t line_size = editor::LineStringSize(text_width);
+  // The elements start as empty texts, which read as blank lines: a line
+  // gets its bytes when it is first stored, so a short document neither
+  // allocates nor touches memory for the lines it never has.
   lines_ = Value::NewArray(static_cast<std::size_t>(capacity) + 1);
-  for (Value& v : lines_.array()->items) v = Value::Text(std::string(line_size, '\0'));
+  for (Value& v : lines_.array()->items) v = Value::Text(std::string());
   Natives natives(rt);
   const int ok = natives.CallInt("C_INIT", lines_, 0, 0, 24, 79, capacity, text_width, 0);
   if (Missing(natives, error_)) return;
@@ -282,28 +287,40 @@ bool SaveDocument(host::Runtime& rt, Value& lines, ByteSink& out, std::string& e
   return SavePieces(natives, "C_SAVE_CW", lines, out, error);
 }
 
-bool LoadDocument(host::Runtime& rt, Value& lines, ByteSource& in, std::string& error) {
-  Natives natives(rt);
-  std::string buffer(kChunk, '\0');
+namespace {
+
+// Reads the header of a document file and hands it to C_LOAD_HEA (twice
+// when the file's text width differs from the editor's).
+bool LoadHeaderFrom(Natives& natives, ByteSource& in, std::string& error) {
+  std::string buffer(kHeader, '\0');
   bool ended = false;
   if (Fill(in, buffer, 0, kHeader, ended) < kHeader) {
     if (!SourceFailed(in, error)) error = "not a document file (shorter than its header)";
     return false;
   }
-  int r = natives.CallInt("C_LOAD_HEA", Value::Text(buffer.substr(0, kHeader)));
-  if (r < 0) r = natives.CallInt("C_LOAD_HEA", Value::Text(buffer.substr(0, kHeader)));
+  int r = natives.CallInt("C_LOAD_HEA", Value::Text(buffer));
+  if (r < 0) r = natives.CallInt("C_LOAD_HEA", Value::Text(buffer));
   if (Missing(natives, error)) return false;
   if (r != static_cast<int>(kHeader)) {
     error = "not a document file";
     return false;
   }
-  Value chunk = Value::Text(std::move(buffer));
+  return true;
+}
+
+}  // namespace
+
+bool LoadDocument(host::Runtime& rt, Value& lines, ByteSource& in, std::string& error) {
+  Natives natives(rt);
+  if (!LoadHeaderFrom(natives, in, error)) return false;
+  Value chunk = Value::Text(std::string(kChunk, '\0'));
   std::size_t have = 0;
+  bool ended = false;
   for (;;) {
     have = Fill(in, chunk.text(), have, kChunk, ended);
     if (SourceFailed(in, error)) break;
     if (have == 0) break;
-    r = natives.CallInt("C_LOAD_CW", lines, &chunk, static_cast<int>(have));
+    const int r = natives.CallInt("C_LOAD_CW", lines, &chunk, static_cast<int>(have));
     if (r < 0) {
       error = "the document has more lines than the editor holds";
       return false;
@@ -314,6 +331,59 @@ bool LoadDocument(host::Runtime& rt, Value& lines, ByteSource& in, std::string& 
     }
     KeepTail(chunk.text(), have, static_cast<std::size_t>(r));
     have = static_cast<std::size_t>(r);
+  }
+  natives.Call("C_LOAD_INI");
+  return error.empty();
+}
+
+bool LoadDocumentAsText(host::Runtime& rt, Value& lines, ByteSource& in, ByteSink& out, int max_lines,
+                        std::string& error, const std::function<void(Value& lines)>& loaded) {
+  Natives natives(rt);
+  if (!LoadHeaderFrom(natives, in, error)) return false;
+  // One byte more than a chunk is read: when it comes, more input follows,
+  // and the chunk's last line is not the document's last.
+  Value chunk = Value::Text(std::string(kChunk + 1, '\0'));
+  std::size_t have = 0;
+  bool ended = false;
+  int total = 0;
+  for (;;) {
+    have = Fill(in, chunk.text(), have, kChunk + 1, ended);
+    if (SourceFailed(in, error)) break;
+    const bool last = have <= kChunk;
+    const std::size_t given = std::min(have, kChunk);
+    const int r = given > 0 ? natives.CallInt("C_LOAD_CW", lines, &chunk, static_cast<int>(given)) : 0;
+    if (Missing(natives, error)) return false;
+    if (r < 0) {
+      error = "the document has more lines than the editor holds";
+      return false;
+    }
+    if (last && r > 0) {
+      error = "the file ends inside a line record (damaged or cut short)";
+      break;
+    }
+    // C_LOAD_INI ends the load of this chunk's lines, which then go out as
+    // text. Before the end, one blank line more stands for the document's
+    // last, so that every line of the chunk ends as a line in the middle.
+    natives.Call("C_LOAD_INI");
+    if (loaded) loaded(lines);
+    const int count = DocumentLineCount(rt);
+    total += count;
+    if (total > max_lines) {
+      error = "the document has more lines than the editor holds";
+      break;
+    }
+    if (!last) {
+      std::vector<Value>& items = lines.array()->items;
+      if (static_cast<std::size_t>(count) >= items.size()) {
+        error = "the document has more lines than the editor holds";
+        break;
+      }
+      items[static_cast<std::size_t>(count)] = Value::Text(std::string());
+      natives.Call("C_SET_TEXT", 1);
+    }
+    if (!SavePieces(natives, "C_SAVE_ASC", lines, out, error) || last) break;
+    KeepTail(chunk.text(), have, have - given + static_cast<std::size_t>(r));
+    have = have - given + static_cast<std::size_t>(r);
   }
   natives.Call("C_LOAD_INI");
   return error.empty();
@@ -337,27 +407,72 @@ std::vector<bool> SoftLineEnds(host::Runtime& rt, Value& lines) {
   return soft;
 }
 
-bool ImportText(host::Runtime& rt, Value& lines, ByteSource& in, std::string& error) {
-  Natives natives(rt);
+namespace {
+
+// The import loop: chunks of `in` through C_LOAD_ASC until the input is used
+// up. After each call `taken` (when set) may take the lines made so far.
+// Sets `refused` when C_LOAD_ASC ran out of lines: that ends the import,
+// which C_LOAD_INI must then not complete.
+bool ImportChunks(Natives& natives, Value& lines, ByteSource& in, const std::function<bool()>& taken,
+                  bool& refused, std::string& error) {
   Value chunk = Value::Text(std::string(kChunk, '\0'));
   std::size_t have = 0;
   bool ended = false;
   for (;;) {
     have = Fill(in, chunk.text(), have, kChunk, ended);
-    if (SourceFailed(in, error)) break;
+    if (SourceFailed(in, error)) return false;
     // A full chunk is taken to be followed by more; a shorter one is the last.
     const int r = natives.CallInt("C_LOAD_ASC", lines, &chunk, static_cast<int>(have));
     if (Missing(natives, error)) return false;
     if (r < 0) {
+      refused = true;
       error = "the text needs more lines than the editor holds";
       return false;
     }
-    if (have < kChunk) break;
+    if (taken && !taken()) return false;
+    if (have < kChunk) return true;
     KeepTail(chunk.text(), have, static_cast<std::size_t>(r));
     have = static_cast<std::size_t>(r);
   }
+}
+
+}  // namespace
+
+bool ImportText(host::Runtime& rt, Value& lines, ByteSource& in, std::string& error) {
+  Natives natives(rt);
+  bool refused = false;
+  if (!ImportChunks(natives, lines, in, nullptr, refused, error) && refused) return false;
   natives.Call("C_LOAD_INI");
   return error.empty();
+}
+
+bool ImportTextAsDocument(host::Runtime& rt, Value& lines, ByteSource& in, ByteSink& out, int max_lines,
+                          std::string& error) {
+  Natives natives(rt);
+  Value header = Value::Text(std::string(kHeader + 1, '\0'));
+  if (natives.CallInt("C_SAVE_HEA", &header) != static_cast<int>(kHeader) || Missing(natives, error)) {
+    if (error.empty()) error = "cannot write the output";
+    return false;
+  }
+  if (!out.Write(header.text().data(), kHeader)) {
+    error = "cannot write the output";
+    return false;
+  }
+  // C_LOAD_INI ends the import of each chunk's lines, which then go out as
+  // records; the next chunk's lines start again at line 1.
+  int total = 0;
+  bool refused = false;
+  const bool ok = ImportChunks(natives, lines, in, [&] {
+    natives.Call("C_LOAD_INI");
+    total += DocumentLineCount(natives.runtime());
+    if (total > max_lines) {
+      error = "the text needs more lines than the editor holds";
+      return false;
+    }
+    return SavePieces(natives, "C_SAVE_CW", lines, out, error);
+  }, refused, error);
+  if (!refused) natives.Call("C_LOAD_INI");
+  return ok && error.empty();
 }
 
 bool ParsePrintSetup(std::string_view text, PrintSetup& setup, std::string& error) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <iosfwd>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,10 @@ namespace bureau::app {
 // The most lines a document can have: line numbers are 16-bit.
 inline constexpr int kMaxDocumentLines = 32767;
 inline constexpr int kDefaultTextWidth = 60;
+// The most lines one 4,096-byte chunk of plain text can make (a line ends
+// after at least one byte, and the end-of-text line follows), with room
+// to spare.
+inline constexpr int kChunkLines = 2 * 4096 + 2;
 
 // Where the bytes of a transfer come from. Read returns the bytes placed,
 // 0 at the end; a failure is reported through error().
@@ -120,6 +125,9 @@ class LineEndSink final : public ByteSink {
   bool Write(const char* bytes, std::size_t count) override;
   // Writes a carriage return still held back; call once at the end.
   bool Finish();
+  // Tells of the next lines whether each ends softly (joined), for a
+  // document that comes chunk by chunk.
+  void AddJoined(const std::vector<bool>& more) { joined_.insert(joined_.end(), more.begin(), more.end()); }
 
  private:
   ByteSink& out_;
@@ -131,7 +139,8 @@ class LineEndSink final : public ByteSink {
 };
 
 // An editor context made by C_INIT on the runtime over a line array of
-// `capacity` lines, released by C_CLOSE when the session ends. One exists at
+// `capacity` lines (empty texts, blank lines, until each is first stored),
+// released by C_CLOSE when the session ends. One exists at
 // a time on a runtime.
 class EditorSession {
  public:
@@ -159,6 +168,17 @@ bool SaveDocument(host::Runtime& rt, host::Value& lines, ByteSink& out, std::str
 // Reads a document file. A file of another text width changes the editor's
 // text width to the file's.
 bool LoadDocument(host::Runtime& rt, host::Value& lines, ByteSource& in, std::string& error);
+// Reads a document file and writes it as plain text in one pass: the lines
+// of each chunk go out as text as soon as they are loaded, and the next
+// chunk's lines take their elements again, so the editor needs room for
+// only kChunkLines lines. The bytes written are those of LoadDocument
+// followed by ExportText; a document of more than `max_lines` lines is
+// refused as LoadDocument refuses one beyond the editor's capacity. The
+// editor holds no document afterwards. `loaded`, when given, sees each
+// chunk's lines before they go out (SoftLineEnds, for instance).
+bool LoadDocumentAsText(host::Runtime& rt, host::Value& lines, ByteSource& in, ByteSink& out, int max_lines,
+                        std::string& error,
+                        const std::function<void(host::Value& lines)>& loaded = {});
 // Writes the document as plain text.
 bool ExportText(host::Runtime& rt, host::Value& lines, ByteSink& out, std::string& error);
 // Which lines of the document continue their paragraph in the next line
@@ -166,6 +186,15 @@ bool ExportText(host::Runtime& rt, host::Value& lines, ByteSink& out, std::strin
 std::vector<bool> SoftLineEnds(host::Runtime& rt, host::Value& lines);
 // Reads plain text into the document.
 bool ImportText(host::Runtime& rt, host::Value& lines, ByteSource& in, std::string& error);
+// Reads plain text and writes it as a document file in one pass: the lines
+// of each chunk go out as records as soon as they are made, and the next
+// chunk's lines take their elements again, so the editor needs room for
+// only kChunkLines lines. The bytes written are those of ImportText followed
+// by SaveDocument; a text of more than `max_lines` lines is refused as
+// ImportText refuses one beyond the editor's capacity. The editor holds no
+// document afterwards.
+bool ImportTextAsDocument(host::Runtime& rt, host::Value& lines, ByteSource& in, ByteSink& out, int max_lines,
+                          std::string& error);
 
 // The printer codes and the page layout. Codes are the bytes to send, 0
 // included (at most 16 each); index 0 is the job start (on) or end (off),

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "host/host.h"
 
@@ -26,37 +27,119 @@ void UnmaskBytes(std::uint8_t* p, std::size_t n) {
   }
 }
 
-int CountRuns(const LineBuffer& line) {
-  int runs = 1;
-  for (int k = 2; k <= line.cell_count(); ++k) {
-    if (line.attr(k) != line.attr(k - 1)) ++runs;
-  }
-  return runs;
-}
-
 // The cells a stored line of this width holds.
 int StoredCells(const EditorContext& ctx) {
   return static_cast<int>((LineStringSize(ctx) - kLineHeaderBytes) / 2);
 }
 
-// Fills `line` from a complete, unmasked record. Byte 4 and the cells behind
-// the record's cells keep what the line held.
-void DecodeRecord(const EditorContext& ctx, const std::uint8_t* rec, LineBuffer& line) {
+// Fills the stored line at `line` (room for StoredCells(ctx) cells) from a
+// complete, unmasked record. Byte 4 and the cells behind the record's cells
+// keep what the line held.
+void DecodeRecord(const EditorContext& ctx, const std::uint8_t* rec, std::uint8_t* line) {
   const int runs = rec[0];
   const int cells = std::min<int>(rec[1], StoredCells(ctx));
-  line.cell_count() = static_cast<std::uint8_t>(cells);
-  line.display_len() = rec[2];
-  line.gap_count() = rec[3];
-  line.alignment() = rec[4];
-  std::memcpy(&line.bytes[5], rec + 5, 3);
+  line[1] = static_cast<std::uint8_t>(cells);
+  line[0] = rec[2];
+  line[2] = rec[3];
+  line[3] = rec[4];
+  std::memcpy(line + 5, rec + 5, 3);
   const std::uint8_t* chars = rec + kRecordHeadBytes;
-  for (int k = 1; k <= cells; ++k) line.ch(k) = chars[k - 1];
   const std::uint8_t* run = chars + rec[1];
+  std::uint8_t* cell = line + CellOffset(1);
+  if (runs == 1 && run[0] >= cells) {
+    // One attribute for the whole line, the common case: one pass.
+    const std::uint8_t attr = run[1];
+    for (int k = 0; k < cells; ++k) {
+      cell[2 * k] = chars[k];
+      cell[2 * k + 1] = attr;
+    }
+    return;
+  }
+  for (int k = 0; k < cells; ++k) cell[2 * k] = chars[k];
   int k = 1;
   for (int r = 0; r < runs && k <= cells; ++r, run += 2) {
-    for (int j = 0; j < run[0] && k <= cells; ++j) line.attr(k++) = run[1];
+    for (int j = 0; j < run[0] && k <= cells; ++j) line[CellOffset(k++) + 1] = run[1];
   }
-  while (k <= cells) line.attr(k++) = 0;
+  while (k <= cells) line[CellOffset(k++) + 1] = 0;
+}
+
+// A stored line read in place whose bytes hold its header and all its
+// cells (and the first cell's attribute): read as a LineBuffer would be.
+struct WholeLine {
+  const std::uint8_t* b;
+  std::uint8_t cell_count() const { return b[1]; }
+  std::uint8_t ch(int k) const { return b[CellOffset(k)]; }
+  std::uint8_t attr(int k) const { return b[CellOffset(k) + 1]; }
+  std::uint8_t byte(std::size_t i) const { return b[i]; }
+
+  // The line in place when its bytes are whole, else nothing.
+  static std::optional<WholeLine> Of(const LineView& view) {
+    const std::size_t needed = CellOffset(std::max<int>(view.cell_count(), 1)) + 2;
+    if (view.bytes().data() == nullptr || view.size() < std::max(needed, kLineHeaderBytes)) return std::nullopt;
+    return WholeLine{view.bytes().data()};
+  }
+};
+
+struct BufferLine {
+  const LineBuffer& line;
+  std::uint8_t cell_count() const { return line.cell_count(); }
+  std::uint8_t ch(int k) const { return line.ch(k); }
+  std::uint8_t attr(int k) const { return line.attr(k); }
+  std::uint8_t byte(std::size_t i) const { return line.bytes[i]; }
+};
+
+template <class Line>
+int CountRuns(const Line& line) {
+  int runs = 1;
+  for (int k = 2; k <= line.cell_count(); ++k) runs += line.attr(k) != line.attr(k - 1);
+  return runs;
+}
+
+template <class Line>
+std::size_t RecordSizeOf(const Line& line) {
+  return kRecordHeadBytes + line.cell_count() + 2 * static_cast<std::size_t>(CountRuns(line));
+}
+
+// Writes the record of `line`, which has `runs` attribute runs.
+template <class Line>
+std::size_t WriteRecordOf(const Line& line, std::uint8_t* out, int runs_known) {
+  const int n = line.cell_count();
+  out[1] = line.cell_count();
+  out[2] = line.byte(0);
+  out[3] = line.byte(2);
+  out[4] = line.byte(3);
+  for (int i = 5; i < 8; ++i) out[i] = line.byte(static_cast<std::size_t>(i));
+  std::size_t p = kRecordHeadBytes;
+  for (int k = 1; k <= n; ++k) out[p++] = line.ch(k);
+  int runs = 0;
+  int k = 1;
+  if (n == 0 || runs_known == 1) {
+    // A line without cells still has one run: length 0, the attribute of
+    // its first cell position. A line of one attribute has one run too.
+    out[p++] = Mask(static_cast<std::uint8_t>(n));
+    out[p++] = Mask(line.attr(1));
+    runs = 1;
+    k = n + 1;
+  }
+  for (; k <= n; ++runs) {
+    const int start = k;
+    const std::uint8_t a = line.attr(k);
+    while (k <= n && line.attr(k) == a) ++k;
+    out[p++] = Mask(static_cast<std::uint8_t>(k - start));
+    out[p++] = Mask(a);
+  }
+  out[0] = static_cast<std::uint8_t>(runs);
+  MaskBytes(out, kRecordHeadBytes);
+  return p;
+}
+
+// Writes the record of a line at `out` unless it does not fit in `room`
+// bytes (then 0); the line is read in place when its bytes are whole.
+template <class Line>
+std::size_t PutRecord(const Line& line, std::uint8_t* out, std::size_t room) {
+  const int runs = CountRuns(line);
+  if (kRecordHeadBytes + line.cell_count() + 2 * static_cast<std::size_t>(runs) > room) return 0;
+  return WriteRecordOf(line, out, runs);
 }
 
 // The caller's text of parameter n copied into a buffer of fixed size; the
@@ -94,37 +177,10 @@ int LoadHeader(EditorContext& ctx, std::span<std::uint8_t> header) {
   return static_cast<int>(kHeaderBytes);
 }
 
-std::size_t RecordSize(const LineBuffer& line) {
-  return kRecordHeadBytes + line.cell_count() + 2 * static_cast<std::size_t>(CountRuns(line));
-}
+std::size_t RecordSize(const LineBuffer& line) { return RecordSizeOf(BufferLine{line}); }
 
 std::size_t WriteRecord(const LineBuffer& line, std::uint8_t* out) {
-  const int n = line.cell_count();
-  out[1] = line.cell_count();
-  out[2] = line.display_len();
-  out[3] = line.gap_count();
-  out[4] = line.alignment();
-  std::memcpy(out + 5, &line.bytes[5], 3);
-  std::size_t p = kRecordHeadBytes;
-  for (int k = 1; k <= n; ++k) out[p++] = line.ch(k);
-  int runs = 0;
-  if (n == 0) {
-    // A line without cells still has one run: length 0, the attribute of
-    // its first cell position.
-    out[p++] = 0;
-    out[p++] = Mask(line.attr(1));
-    runs = 1;
-  }
-  for (int k = 1; k <= n; ++runs) {
-    const int start = k;
-    const std::uint8_t a = line.attr(k);
-    while (k <= n && line.attr(k) == a) ++k;
-    out[p++] = Mask(static_cast<std::uint8_t>(k - start));
-    out[p++] = Mask(a);
-  }
-  out[0] = static_cast<std::uint8_t>(runs);
-  MaskBytes(out, kRecordHeadBytes);
-  return p;
+  return WriteRecordOf(BufferLine{line}, out, CountRuns(BufferLine{line}));
 }
 
 int SaveRecords(EditorState& state, const LineStore& lines, std::span<std::uint8_t> buffer, int limit) {
@@ -139,11 +195,18 @@ int SaveRecords(EditorState& state, const LineStore& lines, std::span<std::uint8
   std::size_t p = 0;
   LineBuffer line;
   for (;;) {
-    lines.Load(transfer_line, line);
     // A record that does not fit waits for the next call; the first always
     // fits, the buffer holding at least kMaxRecordBytes.
-    if (p > 0 && p + RecordSize(line) > buffer.size()) break;
-    p += WriteRecord(line, buffer.data() + p);
+    const std::size_t room = p > 0 ? buffer.size() - p : buffer.size();
+    std::size_t written = 0;
+    if (const std::optional<WholeLine> whole = WholeLine::Of(lines.View(transfer_line))) {
+      written = PutRecord(*whole, buffer.data() + p, room);
+    } else {
+      lines.Load(transfer_line, line);
+      written = PutRecord(BufferLine{line}, buffer.data() + p, room);
+    }
+    if (written == 0) break;
+    p += written;
     ++transfer_line;
     if (transfer_line > ctx.line_count) break;
     if (limit != 0 && p + reserve > static_cast<std::size_t>(std::max(limit, 0))) break;
@@ -167,10 +230,17 @@ int LoadRecords(EditorState& state, LineStore& lines, std::span<std::uint8_t> ch
       transfer_line = 1;
       return -1;
     }
-    lines.Load(transfer_line, line);
     UnmaskBytes(rec + kRecordHeadBytes + rec[1], 2 * static_cast<std::size_t>(rec[0]));
-    DecodeRecord(ctx, rec, line);
-    lines.Store(transfer_line, line, LineStringSize(ctx));
+    // An element of the stored length is changed in place, which is what
+    // loading it, changing the copy and storing it back would leave.
+    const std::span<std::uint8_t> target = lines.Bytes(transfer_line);
+    if (target.size() == LineStringSize(ctx)) {
+      DecodeRecord(ctx, rec, target.data());
+    } else {
+      lines.Load(transfer_line, line);
+      DecodeRecord(ctx, rec, line.bytes.data());
+      lines.Store(transfer_line, line, LineStringSize(ctx));
+    }
     p += record;
     ++transfer_line;
   }

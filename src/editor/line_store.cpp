@@ -58,16 +58,13 @@ bool MemoryLineStore::Put(int line, std::span<const std::uint8_t> bytes) {
 int HostLineStore::Elements() const { return static_cast<int>(host::HostParamArrayLength(rt_, param_)); }
 
 LineView HostLineStore::View(int line) const {
-  const char* text = line >= 1 ? host::HostParamText(rt_, param_, line) : nullptr;
-  if (text == nullptr) return {};
-  return LineView(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text),
-                                                host::HostParamTextLength(rt_, param_, line)));
+  const std::span<char> text = line >= 1 ? host::HostParamTextBytes(rt_, param_, line) : std::span<char>();
+  return LineView(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 std::span<std::uint8_t> HostLineStore::Bytes(int line) {
-  char* text = line >= 1 ? host::HostParamText(rt_, param_, line) : nullptr;
-  if (text == nullptr) return {};
-  return {reinterpret_cast<std::uint8_t*>(text), host::HostParamTextLength(rt_, param_, line)};
+  const std::span<char> text = line >= 1 ? host::HostParamTextBytes(rt_, param_, line) : std::span<char>();
+  return {reinterpret_cast<std::uint8_t*>(text.data()), text.size()};
 }
 
 bool HostLineStore::Put(int line, std::span<const std::uint8_t> bytes) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -53,6 +54,10 @@ std::size_t HostParamArrayLength(Runtime& rt, int n);
 char* HostParamText(Runtime& rt, int n, int i = 0);
 // The length of the text in bytes; 0 when the value is not a text.
 std::size_t HostParamTextLength(Runtime& rt, int n, int i = 0);
+// HostParamText and HostParamTextLength in one look-up, for routines that
+// read many elements: the bytes of the text, with a null pointer when the
+// value is not a text.
+std::span<char> HostParamTextBytes(Runtime& rt, int n, int i = 0);
 
 // A number as a signed 16-bit value: the fraction is cut off and the integer
 // keeps its low 16 bits. 0 when the value is not a number or absent (also for

@@ -72,6 +72,12 @@ std::size_t HostParamTextLength(Runtime& rt, int n, int i) {
   return v != nullptr && v->IsText() ? v->text().size() : 0;
 }
 
+std::span<char> HostParamTextBytes(Runtime& rt, int n, int i) {
+  Value* v = SlotOf(rt, n, i);
+  if (v == nullptr || !v->IsText()) return {};
+  return {v->text().data(), v->text().size()};
+}
+
 std::int16_t HostParamInt(Runtime& rt, int n, int i) {
   const Value* v = SlotOf(rt, n, i);
   if (v == nullptr || !v->IsNumber()) return 0;

@@ -85,6 +85,18 @@ TEST(PlainTextFiles, ParagraphsRoundTripAtEveryWidth) {
   }
 }
 
+// A document goes out chunk by chunk: the paragraphs that span the
+// chunks' seams are joined as well as the rest.
+TEST(PlainTextFiles, ParagraphsJoinAcrossTheChunksOfALongDocument) {
+  std::string text;
+  for (int p = 0; p < 2500; ++p) {
+    for (int w = 0; w <= p % 23; ++w) text += (w == 0 ? "" : " ") + std::string(1 + (p + w) % 9, 'a' + (w % 26));
+    text += p % 7 == 0 ? "-Haus\n" : "\n";
+  }
+  const std::string doc = Import(text, 12);
+  EXPECT_EQ(Export(doc, {"--utf8", "--paragraphs"}), text);
+}
+
 TEST(PlainTextFiles, ACharacterWithoutAFormIsNamedOrTransliterated) {
   const std::string text = "Termin:\n9\xE2\x80\x93" "10 Uhr, \xE2\x80\x9E" "Auf Wiedersehen\xE2\x80\x9C\n";
   const std::string out = "/tmp/bureau_translit_" + std::to_string(::getpid()) + ".doc";

@@ -126,6 +126,111 @@ TEST(Transfers, PlainTextThroughUtf8) {
   }
 }
 
+// Importing and saving in one pass writes the bytes that ImportText and
+// SaveDocument write, over texts of many chunks with every kind of line end
+// and words longer than a line, and refuses the same texts as too long.
+TEST(Transfers, TextImportedAsADocumentInOnePass) {
+  std::mt19937 rng(12);
+  for (int width : {7, 60, 254}) {
+    for (std::size_t size : {0u, 5u, 4096u, 4097u, 30000u}) {
+      std::string text;
+      while (text.size() < size) {
+        const unsigned k = rng() % 40;
+        if (k == 0) text += std::string(300, 'w');
+        else if (k < 3) text += "\r\n";
+        else if (k < 4) text += '\r';
+        else if (k < 5) text += '\n';
+        else text += "ab- c"[k % 5];
+      }
+      text.resize(size);
+      SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(size) + " bytes");
+
+      TestEditor whole(TransferSetup(width, kMaxDocumentLines));
+      host::Value lines = BlankLineArray(whole.ctx, kMaxDocumentLines + 1);
+      std::istringstream in(text);
+      StreamSource source(in);
+      std::string error;
+      ASSERT_TRUE(ImportText(bureau::testing::TestRuntime(), lines, source, error)) << error;
+      const int count = whole.ctx.line_count;
+      const std::string expected = Save(lines);
+
+      for (int max_lines : {count, count - 1}) {
+        TestEditor pass(TransferSetup(width, kChunkLines));
+        host::Value chunk_lines = BlankLineArray(pass.ctx, kChunkLines + 1);
+        std::istringstream again(text);
+        StreamSource again_source(again);
+        std::ostringstream out;
+        StreamSink sink(out);
+        error.clear();
+        const bool ok = ImportTextAsDocument(bureau::testing::TestRuntime(), chunk_lines, again_source, sink,
+                                             max_lines, error);
+        EXPECT_EQ(editor::TransferLine(bureau::testing::TestRuntime()), 1) << "no transfer is left under way";
+        if (max_lines == count) {
+          ASSERT_TRUE(ok) << error;
+          EXPECT_EQ(out.str(), expected);
+        } else {
+          EXPECT_FALSE(ok);
+          EXPECT_EQ(error, "the text needs more lines than the editor holds");
+        }
+      }
+    }
+  }
+}
+
+// Loading a document file and exporting it in one pass writes the bytes
+// that LoadDocument and ExportText write, for documents of many chunks,
+// cut ones and ones with an end of file right at a chunk's end; it refuses
+// what they refuse.
+TEST(Transfers, DocumentExportedAsTextInOnePass) {
+  std::mt19937 rng(21);
+  for (int width : {9, 76}) {
+    std::string text;
+    for (int k = 0; k < 30000; ++k) text += "ab- c\r"[rng() % 6];
+    TestEditor made(TransferSetup(width, kMaxDocumentLines));
+    host::Value lines = BlankLineArray(made.ctx, kMaxDocumentLines + 1);
+    std::istringstream in(text);
+    StreamSource source(in);
+    std::string error;
+    ASSERT_TRUE(ImportText(bureau::testing::TestRuntime(), lines, source, error)) << error;
+    const std::string file = Save(lines);
+    std::vector<std::string> files = {file, file.substr(0, 44), file.substr(0, 44 + 4096), file.substr(0, 44 + 8192),
+                                      file.substr(0, file.size() - 1), file.substr(0, 5000)};
+    for (const std::string& bytes : files) {
+      SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(bytes.size()) + " bytes");
+      TestEditor whole(TransferSetup(60, kMaxDocumentLines));
+      host::Value loaded = BlankLineArray(whole.ctx, kMaxDocumentLines + 1);
+      std::istringstream file_in(bytes);
+      StreamSource file_source(file_in);
+      std::ostringstream expected;
+      StreamSink expected_sink(expected);
+      error.clear();
+      const bool loads = LoadDocument(bureau::testing::TestRuntime(), loaded, file_source, error) &&
+                         ExportText(bureau::testing::TestRuntime(), loaded, expected_sink, error);
+      const int count = whole.ctx.line_count;
+
+      for (int max_lines : {count, count - 1}) {
+        TestEditor pass(TransferSetup(60, kChunkLines));
+        host::Value chunk_lines = BlankLineArray(pass.ctx, kChunkLines + 1);
+        std::istringstream again(bytes);
+        StreamSource again_source(again);
+        std::ostringstream out;
+        StreamSink sink(out);
+        error.clear();
+        const bool ok = LoadDocumentAsText(bureau::testing::TestRuntime(), chunk_lines, again_source, sink,
+                                           max_lines, error);
+        EXPECT_EQ(editor::TransferLine(bureau::testing::TestRuntime()), 1) << "no transfer is left under way";
+        if (loads && max_lines == count) {
+          ASSERT_TRUE(ok) << error;
+          EXPECT_EQ(out.str(), expected.str());
+        } else {
+          EXPECT_FALSE(ok);
+          EXPECT_FALSE(error.empty());
+        }
+      }
+    }
+  }
+}
+
 TEST(Transfers, PrinterCodeFile) {
   PrintSetup setup;
   std::string error;

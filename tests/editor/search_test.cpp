@@ -136,6 +136,29 @@ TEST_F(Search, APatternWithAZeroByteEndsThere) {
   EXPECT_EQ(AsInt(CallFn("C_FIND_TEX", {doc, 5, -1, 0})), 0);  // no text at all
 }
 
+// A word hyphenated at the end of a long line is found from each of its
+// first cells, wherever the line's length puts them, in both directions
+// and both cases.
+TEST_F(Search, HyphenatedWordsAtTheEndOfLinesOfEveryLength) {
+  for (int filler = 0; filler <= 60; ++filler) {
+    for (const char* head : {"ab-", "a-", "abc-"}) {
+      const std::string first = std::string(static_cast<std::size_t>(filler), 'x') + " " + head;
+      const std::string rest = std::string("abcd").substr(std::string(head).size() - 1);
+      OpenDocument({LineSpec(first), LineSpec(rest + " y\x04")}, {.width = 200});
+      const int start = filler + 2;
+      const Fields block{1, start, 2, static_cast<int>(rest.size())};
+      for (const char* pattern : {"abcd", "ABCD"}) {
+        PutCursor(1, 1);
+        EXPECT_EQ(Find(pattern, -1, 0), 1) << first << " " << pattern;
+        EXPECT_EQ(Block(), block) << first << " " << pattern;
+        PutCursor(2, 3);
+        EXPECT_EQ(Find(pattern, 1, 2), 1) << first << " " << pattern;
+        EXPECT_EQ(Block(), block) << first << " " << pattern;
+      }
+    }
+  }
+}
+
 // ------------------------------------------------------- reference search
 
 constexpr const char* kDelimiters = " ,;.:!?\r\x04\t";
@@ -205,66 +228,111 @@ std::optional<Fields> RefFind(const std::vector<std::string>& lines, const std::
   return std::nullopt;
 }
 
-TEST_F(Search, AgreesWithAReferenceSearchOnRandomDocuments) {
-  std::mt19937 rng(1234);
-  const std::string alphabet = "aAbB\x84\x8e-- ,.";
-  auto pick = [&](const std::string& from) { return from[rng() % from.size()]; };
-  int found = 0, searches = 0;
-  for (int round = 0; round < 150; ++round) {
-    std::vector<std::string> lines;
-    const int count = 1 + static_cast<int>(rng() % 6);
-    for (int i = 1; i <= count; ++i) {
-      std::string text;
-      const int length = static_cast<int>(rng() % 9);
-      for (int k = 0; k < length; ++k) text += pick(alphabet);
-      text += i == count ? '\x04' : pick(std::string(" -\ra"));
-      lines.push_back(text);
-    }
-    std::string all;
-    for (const auto& l : lines) all += l;
-    OpenDocument(std::vector<LineSpec>(lines.begin(), lines.end()), {.bottom = 4});
-    for (int query = 0; query < 20; ++query) {
-      std::string pattern;
-      if (rng() % 2) {
-        const std::size_t at = rng() % all.size();
-        pattern = all.substr(at, 1 + rng() % 6);
-      } else {
-        for (int k = 1 + static_cast<int>(rng() % 3); k > 0; --k) pattern += pick(alphabet);
+// Random documents of 1 to max_lines lines of up to max_length cells drawn
+// from the alphabet, searched from random cells for random patterns and
+// pieces of the text, in every mode and both directions, against RefFind.
+struct RandomSearches {
+  unsigned seed;
+  int rounds;
+  int max_lines;
+  int max_length;
+  std::string alphabet;
+  int width;
+  // Cuts some elements short at a random byte: the cells they lack read
+  // as 0 to the search and to the reference alike.
+  bool cut_elements;
+};
+
+class RandomSearch : public Search {
+ protected:
+  void Check(const RandomSearches& r) {
+    std::mt19937 rng(r.seed);
+    auto pick = [&](const std::string& from) { return from[rng() % from.size()]; };
+    int found = 0, searches = 0;
+    for (int round = 0; round < r.rounds; ++round) {
+      std::vector<std::string> lines;
+      const int count = 1 + static_cast<int>(rng() % r.max_lines);
+      for (int i = 1; i <= count; ++i) {
+        std::string text;
+        const int length = static_cast<int>(rng() % (r.max_length + 1));
+        for (int k = 0; k < length; ++k) text += pick(r.alphabet);
+        text += i == count ? '\x04' : pick(std::string(" -\ra"));
+        lines.push_back(text);
       }
-      for (char& c : pattern) {
-        if (c == '\x04') c = 'a';  // keep the pattern a typed text
-      }
-      const int line = 1 + static_cast<int>(rng() % count);
-      const int col = 1 + static_cast<int>(rng() % lines[line - 1].size());
-      for (int mode = 0; mode < 4; ++mode) {
-        for (int direction : {-1, 1}) {
-          PutCursor(line, col);
-          ctx().top_line = 1;
-          const auto expected = RefFind(lines, pattern, direction, mode, line, col);
-          const int result = Find(pattern, direction, mode);
-          const std::string trace = "round " + std::to_string(round) + " pattern '" + pattern + "' mode " +
-                                    std::to_string(mode) + " direction " + std::to_string(direction) + " from " +
-                                    std::to_string(line) + "/" + std::to_string(col);
-          ++searches;
-          if (!expected) {
-            ASSERT_EQ(result, 0) << trace;
-            ASSERT_EQ(Block(), (Fields{0, 0, 0, 0})) << trace;
-            ASSERT_EQ(ctx().cursor_line, line) << trace;
-            continue;
+      std::string all;
+      for (const auto& l : lines) all += l;
+      OpenDocument(std::vector<LineSpec>(lines.begin(), lines.end()), {.bottom = 4, .width = r.width});
+      if (r.cut_elements) Cut(lines, rng);
+      for (int query = 0; query < 20; ++query) {
+        std::string pattern;
+        if (rng() % 2) {
+          const std::size_t at = rng() % all.size();
+          pattern = all.substr(at, 1 + rng() % 6);
+        } else {
+          for (int k = 1 + static_cast<int>(rng() % 3); k > 0; --k) pattern += pick(r.alphabet);
+        }
+        for (char& c : pattern) {
+          if (c == '\x04' || c == '\0') c = 'a';  // keep the pattern a typed text
+        }
+        const int line = 1 + static_cast<int>(rng() % count);
+        const int col = 1 + static_cast<int>(rng() % lines[line - 1].size());
+        for (int mode = 0; mode < 4; ++mode) {
+          for (int direction : {-1, 1}) {
+            PutCursor(line, col);
+            ctx().top_line = 1;
+            const auto expected = RefFind(lines, pattern, direction, mode, line, col);
+            const int result = Find(pattern, direction, mode);
+            const std::string trace = "round " + std::to_string(round) + " pattern '" + pattern + "' mode " +
+                                      std::to_string(mode) + " direction " + std::to_string(direction) + " from " +
+                                      std::to_string(line) + "/" + std::to_string(col);
+            ++searches;
+            if (!expected) {
+              ASSERT_EQ(result, 0) << trace;
+              ASSERT_EQ(Block(), (Fields{0, 0, 0, 0})) << trace;
+              ASSERT_EQ(ctx().cursor_line, line) << trace;
+              continue;
+            }
+            ++found;
+            ASSERT_EQ(result, 1) << trace;
+            ASSERT_EQ(Block(), *expected) << trace;
+            ASSERT_EQ(ctx().cursor_line, (*expected)[0]) << trace;
+            ASSERT_EQ(ctx().cursor_col, (*expected)[1]) << trace;
+            ASSERT_EQ(ctx().top_line, (*expected)[0]) << trace;
           }
-          ++found;
-          ASSERT_EQ(result, 1) << trace;
-          ASSERT_EQ(Block(), *expected) << trace;
-          ASSERT_EQ(ctx().cursor_line, (*expected)[0]) << trace;
-          ASSERT_EQ(ctx().cursor_col, (*expected)[1]) << trace;
-          ASSERT_EQ(ctx().top_line, (*expected)[0]) << trace;
         }
       }
     }
+    // The documents and patterns reach both outcomes often.
+    EXPECT_GT(found, searches / 10);
+    EXPECT_LT(found, searches * 9 / 10);
   }
-  // The documents and patterns reach both outcomes often.
-  EXPECT_GT(found, searches / 10);
-  EXPECT_LT(found, searches * 9 / 10);
+
+ private:
+  // Cuts every third element or so at a random byte; in `lines` the cells
+  // it lost become 0 (a character byte kept without its attribute stays).
+  void Cut(std::vector<std::string>& lines, std::mt19937& rng) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (rng() % 3 != 0) continue;
+      std::string& element = doc.array()->items[i].text();
+      element.resize(std::min<std::size_t>(element.size(), rng() % (CellOffset(static_cast<int>(lines[i].size())) + 2)));
+      for (std::size_t k = 1; k <= lines[i].size(); ++k) {
+        if (CellOffset(static_cast<int>(k)) >= element.size()) lines[i][k - 1] = '\0';
+      }
+    }
+  }
+};
+
+TEST_F(RandomSearch, AgreesWithAReferenceSearchOnRandomDocuments) {
+  Check({.seed = 1234, .rounds = 150, .max_lines = 6, .max_length = 8, .alphabet = "aAbB\x84\x8e-- ,.", .width = 40,
+         .cut_elements = false});
+}
+
+// Lines long enough for the scan to look at many cells at a time, with
+// the pattern's first characters all over them in both cases (umlauts
+// too), and elements that end before their cells do.
+TEST_F(RandomSearch, AgreesWithAReferenceSearchOnLongLines) {
+  Check({.seed = 99, .rounds = 80, .max_lines = 4, .max_length = 120,
+         .alphabet = "sStT\x84\x8e\x94\x99\x81\x9a\xe1-  ,.", .width = 254, .cut_elements = true});
 }
 
 // Element lengths, cell counts and a line count that do not fit each other
