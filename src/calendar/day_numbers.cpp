@@ -170,17 +170,38 @@ DateText& AddMonthsToDateText(DateText& text, int months, int years) {
   return FormatDateText(text, day, month, year);
 }
 
-DateText DayNumberToDateText(std::int32_t day_number) {
-  DateText text{};
+namespace {
+
+// DayNumberToDateText into the caller's buffer. A date text returned by value
+// travels in registers that are loaded from the bytes just written, which
+// stalls; JDTOD writes into its own buffer instead.
+inline void WriteDayNumberText(std::int32_t day_number, DateText& text) {
   if (day_number < kFirstDayOfYear1 || day_number > kLastDayNumber) {
     std::copy(kNoDateText.begin(), kNoDateText.end(), text.begin());
-    return text;
+    return;
   }
   int day, month, year;
   SplitDayNumber(day_number, day, month, year);
-  WriteDigits(text, 0, 4, year);
-  WriteDigits(text, 4, 2, month);
-  WriteDigits(text, 6, 2, day);
+  // Each digit on its own rather than by repeated division by 10: the
+  // divisions then run side by side instead of one after another.
+  const auto y = static_cast<unsigned>(year);  // [1, 9999]
+  const auto m = static_cast<unsigned>(month);
+  const auto d = static_cast<unsigned>(day);
+  text[0] = static_cast<char>('0' + y / 1000);
+  text[1] = static_cast<char>('0' + y / 100 % 10);
+  text[2] = static_cast<char>('0' + y / 10 % 10);
+  text[3] = static_cast<char>('0' + y % 10);
+  text[4] = static_cast<char>('0' + m / 10);
+  text[5] = static_cast<char>('0' + m % 10);
+  text[6] = static_cast<char>('0' + d / 10);
+  text[7] = static_cast<char>('0' + d % 10);
+}
+
+}  // namespace
+
+DateText DayNumberToDateText(std::int32_t day_number) {
+  DateText text{};
+  WriteDayNumberText(day_number, text);
   return text;
 }
 
@@ -239,7 +260,8 @@ void NativeJdtod(host::Runtime& rt) {
     return;
   }
   // The result is handed over as a copy: no buffer outlives the call.
-  const DateText jdtod_text = DayNumberToDateText(host::HostParamLong(rt, 1));
+  DateText jdtod_text{};
+  WriteDayNumberText(host::HostParamLong(rt, 1), jdtod_text);
   host::HostReturnDate(rt, jdtod_text.data());
 }
 

@@ -1,16 +1,6 @@
 #include "host/call_frame.h"
 
 namespace bureau::host {
-void CallFrame::Clear() {
-  for (int k = 0; k < count_; ++k) {
-    Value& own = params_[static_cast<std::size_t>(k)].own;
-    // An array is let go of; a text keeps a buffer of ordinary size.
-    if (own.IsArray() || (own.IsText() && own.text().capacity() > kKeptTextBytes)) own = Value();
-  }
-  count_ = 0;
-  result_ = Value();
-}
-
 void CallFrame::Grow() {
   const std::size_t capacity = params_.empty() ? 8 : 2 * params_.size();
   params_.resize(capacity);

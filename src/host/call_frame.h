@@ -23,10 +23,14 @@ namespace bureau::host {
 class CallFrame {
  public:
   // Removes all parameters and the result, keeping the frame's storage so
-  // that a host can reuse one frame for many calls: a parameter slot keeps
-  // its text buffer for the next call, up to kKeptTextBytes (arrays are let
-  // go of).
-  void Clear();
+  // that a host can reuse one frame for many calls: a parameter slot, and
+  // the result, keep a text buffer of up to kKeptTextBytes for the next call
+  // (arrays are let go of).
+  void Clear() {
+    for (int k = 0; k < count_; ++k) ReleaseHeld(params_[static_cast<std::size_t>(k)].own);
+    count_ = 0;
+    ReleaseHeld(result_);
+  }
   static constexpr std::size_t kKeptTextBytes = 4096;
 
   // Adds a parameter passed by value: the frame holds the call's own copy.
@@ -72,7 +76,20 @@ class CallFrame {
   // A buffer for the date text of parameter n: valid until the call ends.
   char* DateScratch(int n) { return params_[static_cast<std::size_t>(n - 1)].date_text.data(); }
 
+  // The result of the last call (see CallNativeInPlace).
   Value& result() { return result_; }
+  // The result, for a native's result setter to fill: the call has set one.
+  // What it holds is the result of an earlier call, whose storage the setter
+  // may reuse (a number stays a number, a text keeps its buffer).
+  Value& ResultToSet() {
+    result_set_ = true;
+    return result_;
+  }
+  // Starts and ends a call: a call that set no result has NIL.
+  void BeginCall() { result_set_ = false; }
+  void EndCall() {
+    if (!result_set_) result_.Reset();
+  }
 
  private:
   struct ParamSlot {
@@ -82,6 +99,10 @@ class CallFrame {
   };
   // Element i (from 1) of the array `v` holds, or null.
   static Value* Element(Value& v, int i);
+  // Lets go of an array and of a text too large to keep.
+  static void ReleaseHeld(Value& v) {
+    if (v.IsArray() || (v.IsText() && v.text().capacity() > kKeptTextBytes)) v.Reset();
+  }
   // Makes room for more parameters.
   void Grow();
 
@@ -90,6 +111,7 @@ class CallFrame {
   int count_ = 0;
   int capacity_ = 0;
   Value result_;
+  bool result_set_ = false;
 };
 
 namespace internal {
@@ -116,11 +138,12 @@ class CurrentFrameScope {
 // cleared or runs the next call: a host that reads the result there copies
 // nothing. Errors and nesting as CallNative.
 inline Value& CallNativeInPlace(Runtime& rt, NativeFunction function, CallFrame& frame) {
-  frame.result().Reset();
+  frame.BeginCall();
   {
     internal::CurrentFrameScope scope(rt, &frame);
     function(rt);
   }
+  frame.EndCall();
   return frame.result();
 }
 

@@ -224,7 +224,7 @@ std::int64_t WholePartOfReal(double real);
 inline std::int64_t WholePart(const Number& num) { return num.is_integer ? num.integer : WholePartOfReal(num.real); }
 
 inline void SetResultNumber(Runtime& rt, std::int64_t value) {
-  if (CallFrame* frame = rt.frame()) frame->result().SetInteger(value);
+  if (CallFrame* frame = rt.frame()) frame->ResultToSet().SetInteger(value);
 }
 
 }  // namespace internal
@@ -265,7 +265,7 @@ inline std::int32_t HostParamLong(Runtime& rt, int n, int i) {
 }
 
 inline void HostReturnLogical(Runtime& rt, int value) {
-  if (CallFrame* frame = rt.frame()) frame->result() = Value::Logical(value != 0);
+  if (CallFrame* frame = rt.frame()) frame->ResultToSet() = Value::Logical(value != 0);
 }
 inline void HostReturnInt(Runtime& rt, std::int16_t value) { internal::SetResultNumber(rt, value); }
 inline void HostReturnLong(Runtime& rt, std::int32_t value) { internal::SetResultNumber(rt, value); }

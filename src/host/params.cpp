@@ -11,7 +11,7 @@ namespace {
 Value* SlotOf(Runtime& rt, int n, int i) { return internal::SlotOf(rt, n, i); }
 
 void SetResult(Runtime& rt, Value v) {
-  if (CallFrame* frame = rt.frame()) frame->result() = std::move(v);
+  if (CallFrame* frame = rt.frame()) frame->ResultToSet() = std::move(v);
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ bool HostStoreInt(Runtime& rt, std::int32_t value, int n, int i) {
 void HostReturnDouble(Runtime& rt, double value) { SetResult(rt, Value::Real(value)); }
 
 void HostReturnText(Runtime& rt, const void* bytes, std::size_t count) {
-  if (CallFrame* frame = rt.frame()) frame->result().SetText(std::string_view(static_cast<const char*>(bytes), count));
+  if (CallFrame* frame = rt.frame()) frame->ResultToSet().SetText(std::string_view(static_cast<const char*>(bytes), count));
 }
 
 void HostReturnDate(Runtime& rt, const char* yyyymmdd) {
@@ -90,7 +90,7 @@ void HostReturnDate(Runtime& rt, const char* yyyymmdd) {
   if (yyyymmdd != nullptr) {
     while (len < 8 && yyyymmdd[len] != '\0') ++len;
   }
-  if (CallFrame* frame = rt.frame()) frame->result().SetDate(Date::FromText(std::string_view(yyyymmdd, len)));
+  if (CallFrame* frame = rt.frame()) frame->ResultToSet().SetDate(Date::FromText(std::string_view(yyyymmdd, len)));
 }
 
 }  // namespace bureau::host
