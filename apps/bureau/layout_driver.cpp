@@ -48,13 +48,13 @@ editor::EditorContext& LayoutDriver::Editor() { return *editor::CurrentEditor(rt
 
 int LayoutDriver::Finish(host::NativeFunction function) {
   if (function == nullptr) return 0;
-  const host::Value result = host::CallNative(rt_, function, frame_);
+  const host::Value& result = host::CallNativeInPlace(rt_, function, frame_);
   return result.IsNumber() ? static_cast<int>(result.number().AsReal()) : 0;
 }
 
 int LayoutDriver::Call(host::NativeFunction function, std::initializer_list<int> numbers) {
   Begin();
-  for (int n : numbers) frame_.AddValue(host::Value::Integer(n));
+  for (int n : numbers) frame_.AddSlot().SetInteger(n);
   return Finish(function);
 }
 
@@ -176,7 +176,7 @@ host::Value LayoutDriver::CopyBlock(int l1, int c1, int l2, int c2) {
   host::Value copy = host::Value::Text(std::string(2 * cells, '\0'));
   Begin();
   frame_.AddReference(&copy);
-  for (int n : {l1, c1, l2, c2}) frame_.AddValue(host::Value::Integer(n));
+  for (int n : {l1, c1, l2, c2}) frame_.AddSlot().SetInteger(n);
   Finish(copy_blo_);
   const std::size_t width = Editor().text_width;
   const std::size_t length = static_cast<std::size_t>(std::max<int>(Editor().block_length, 0));
@@ -187,8 +187,8 @@ host::Value LayoutDriver::CopyBlock(int l1, int c1, int l2, int c2) {
 
 int LayoutDriver::InsertBlock(int line, int col, host::Value& transfer) {
   Begin();
-  frame_.AddValue(host::Value::Integer(line));
-  frame_.AddValue(host::Value::Integer(col));
+  frame_.AddSlot().SetInteger(line);
+  frame_.AddSlot().SetInteger(col);
   frame_.AddReference(&transfer);
   const int before = Finish(move_b_f_);
   if (before < 0) return before;
@@ -220,8 +220,8 @@ int LayoutDriver::InsertText(int line, int col, std::string_view text) {
   InsertLine(line + 1);
   Begin();
   frame_.AddValue(cells);
-  frame_.AddValue(host::Value::Integer(line));
-  frame_.AddValue(host::Value::Integer(col));
+  frame_.AddSlot().SetInteger(line);
+  frame_.AddSlot().SetInteger(col);
   const int over = Finish(copy_exc_);
   if (over <= 0) RemoveLine(line + 1);
   if (over >= 0) AfterBlockInsertion(line, over > 0 ? line + 1 : line);
@@ -230,7 +230,7 @@ int LayoutDriver::InsertText(int line, int col, std::string_view text) {
 
 int LayoutDriver::FillLine(int line, host::Value& transfer) {
   Begin();
-  frame_.AddValue(host::Value::Integer(line));
+  frame_.AddSlot().SetInteger(line);
   frame_.AddReference(&transfer);
   return Finish(move_b_n_);
 }
@@ -240,27 +240,35 @@ int LayoutDriver::CountNewLines(int first, int last) { return Call(form_lot_, {f
 void LayoutDriver::InsertLine(int at) {
   const editor::EditorContext& ctx = Editor();
   auto& items = lines_.array()->items;
-  const std::string blank(editor::LineStringSize(ctx), '\0');
+  const std::size_t size = editor::LineStringSize(ctx);
   // Keep the array no longer than it must be: a blank element past the
-  // capacity makes room for the new one.
+  // capacity makes room for the new one, and lends it its buffer.
+  host::Value line;
   if (items.size() > static_cast<std::size_t>(ctx.line_capacity) + 1 &&
       static_cast<int>(items.size()) > ctx.line_count + 1) {
+    line = std::move(items.back());
     items.pop_back();
   }
-  items.insert(items.begin() + (at - 1), host::Value::Text(blank));
+  if (line.IsText()) line.text().assign(size, '\0');
+  else line = host::Value::Text(std::string(size, '\0'));
+  items.insert(items.begin() + (at - 1), std::move(line));
   AdjustLineCount(1);
 }
 
 void LayoutDriver::RemoveLine(int at) {
   auto& items = lines_.array()->items;
+  // The line leaves as a blank element at the end, in its own buffer.
+  host::Value line = std::move(items[static_cast<std::size_t>(at - 1)]);
   items.erase(items.begin() + (at - 1));
-  items.push_back(host::Value::Text(std::string(editor::LineStringSize(Editor()), '\0')));
+  if (line.IsText()) line.text().assign(editor::LineStringSize(Editor()), '\0');
+  else line = host::Value::Text(std::string(editor::LineStringSize(Editor()), '\0'));
+  items.push_back(std::move(line));
   AdjustLineCount(-1);
 }
 
 void LayoutDriver::AdjustLineCount(int delta) {
   frame_.Clear();
-  frame_.AddValue(host::Value::Integer(delta));
+  frame_.AddSlot().SetInteger(delta);
   Finish(set_text_);
 }
 

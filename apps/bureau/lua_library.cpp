@@ -49,13 +49,40 @@ struct NativeBinding {
 
 // Fills the call's frame from the Lua arguments: a box passes its value by
 // reference, a table a copy that goes back after the call, a host array the
-// array itself.
+// array itself. Numbers, logicals and texts go straight into the frame's
+// slots, which keep their text buffers from call to call.
 bool AddArguments(lua_State* L, const host::NativeEntry& entry, ScriptState& state, NativeCall& call) {
   const int count = lua_gettop(L);
   for (int k = 1; k <= count; ++k) {
-    if (HostTypeAt(L, k, state) == HostType::kBox) {
-      call.frame.AddReference(&static_cast<Box*>(lua_touserdata(L, k))->value);
-      continue;
+    switch (lua_type(L, k)) {
+      case LUA_TNUMBER: {
+        int is_integer = 0;
+        const lua_Integer i = lua_tointegerx(L, k, &is_integer);
+        if (is_integer) call.frame.AddSlot().SetInteger(i);
+        else call.frame.AddSlot().SetNumber(host::Number::FromReal(lua_tonumber(L, k)));
+        continue;
+      }
+      case LUA_TSTRING: {
+        std::size_t len = 0;
+        const char* bytes = lua_tolstring(L, k, &len);
+        call.frame.AddSlot().SetText(std::string_view(bytes, len));
+        continue;
+      }
+      case LUA_TBOOLEAN: call.frame.AddSlot() = host::Value::Logical(lua_toboolean(L, k) != 0); continue;
+      case LUA_TNIL: call.frame.AddSlot().Reset(); continue;
+      case LUA_TUSERDATA:
+        if (HostTypeAt(L, k, state) == HostType::kBox) {
+          call.frame.AddReference(&static_cast<Box*>(lua_touserdata(L, k))->value);
+          continue;
+        }
+        break;
+      default: break;
+    }
+    // A table takes a stack slot per level while it is converted, and again
+    // while it is written back.
+    if (!lua_checkstack(L, kMaxTableDepth + 8)) {
+      state.message = "bad argument #" + std::to_string(k) + " to '" + entry.name + "' (host values nested too deeply)";
+      return false;
     }
     host::Value value;
     if (!ToHostValue(L, k, state, value)) {
@@ -69,7 +96,7 @@ bool AddArguments(lua_State* L, const host::NativeEntry& entry, ScriptState& sta
 }
 
 // Runs the native on the Lua arguments in a call record of its own, which
-// it returns with the result waiting in it; the caller gives it back. Null,
+// it returns with the result waiting in its frame; the caller gives it back. Null,
 // with the message in state.message and no record taken, when the call
 // failed. No Lua code runs here: no Lua error is raised and no exception
 // leaves.
@@ -78,7 +105,7 @@ NativeCall* RunNative(lua_State* L, const host::NativeEntry& entry, ScriptState&
   try {
     NativeCall& call = state.calls.Enter();
     if (AddArguments(L, entry, state, call)) {
-      call.result = host::CallNative(*state.rt, entry.function, call.frame);
+      host::CallNativeInPlace(*state.rt, entry.function, call.frame);
       return &call;
     }
   } catch (const host::HostRuntimeError& e) {
@@ -98,15 +125,16 @@ NativeCall* RunNative(lua_State* L, const host::NativeEntry& entry, ScriptState&
 // memory error while pushing) skips no destructor, and a native called by a
 // finalizer while this call writes its tables back takes a record of its
 // own. Should Lua's memory error end the pushing, the record stays taken
-// until the state closes; nothing is left dangling.
+// until the state closes; nothing is left dangling. The result needs at most
+// two stack slots, within the room Lua gives every C function; tables make
+// room for themselves (AddArguments).
 int CallNativeFromLua(lua_State* L) {
   const auto& binding = *static_cast<const NativeBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
-  luaL_checkstack(L, kMaxTableDepth + 8, "host values nested too deeply");
   ScriptState& state = CheckOpen(L, *binding.state);
   NativeCall* call = RunNative(L, *binding.entry, state);
   if (call == nullptr) return RaiseScriptMessage(L, state);
   for (const TableCopy& copy : call->copies) WriteBackTable(L, *call, copy);
-  PushHostValue(L, call->result);
+  PushHostValue(L, call->frame.result(), state);
   state.calls.Leave();
   return 1;
 }

@@ -98,11 +98,15 @@ host::Date& CheckDate(lua_State* L, int index) {
 }
 
 // The date is taken by value: making the userdata may run finalizers that
-// free the place it came from.
-void PushDate(lua_State* L, host::Date date) {
+// free the place it came from. The metatable comes from its registry slot,
+// not by name: a date is what most calls hand back.
+void PushDate(lua_State* L, host::Date date, const ScriptState& state) {
   new (lua_newuserdatauv(L, sizeof(host::Date), 0)) host::Date(date);
-  luaL_setmetatable(L, kDateMeta);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, state.date_meta_ref);
+  lua_setmetatable(L, -2);
 }
+
+void PushDate(lua_State* L, host::Date date) { PushDate(L, date, GetScriptState(L)); }
 
 // The date of year, month and day. The text is kept as given, so that a
 // day the Gregorian count lacks (29 February 1500 of the Julian calendar)
@@ -167,7 +171,7 @@ int DateText(lua_State* L) {
 
 int DateJdn(lua_State* L) {
   const host::Date& d = CheckDate(L, 1);
-  lua_pushinteger(L, d.IsEmpty() ? 0 : d.day);
+  lua_pushinteger(L, d.IsEmpty() ? 0 : d.DayNumber());
   return 1;
 }
 
@@ -247,7 +251,8 @@ host::ArrayRef& PushEmptyArray(lua_State* L, ScriptState& state) {
 
 // Pushes a value that is not an array. A text's bytes are copied before the
 // collector can run; a date is copied first.
-void PushPlainValue(lua_State* L, const Value& value) {
+// `state` may be null; it is looked up when a date needs it.
+void PushPlainValue(lua_State* L, const Value& value, const ScriptState* state = nullptr) {
   switch (value.kind()) {
     case Value::Kind::kNil:
     case Value::Kind::kArray: lua_pushnil(L); return;
@@ -257,7 +262,7 @@ void PushPlainValue(lua_State* L, const Value& value) {
       else lua_pushnumber(L, value.number().real);
       return;
     case Value::Kind::kLogical: lua_pushboolean(L, value.logical()); return;
-    case Value::Kind::kDate: PushDate(L, value.date()); return;
+    case Value::Kind::kDate: PushDate(L, value.date(), state != nullptr ? *state : GetScriptState(L)); return;
   }
   lua_pushnil(L);
 }
@@ -672,6 +677,15 @@ void PushHostValue(lua_State* L, const Value& value) {
   ref = value.array();
 }
 
+void PushHostValue(lua_State* L, const Value& value, ScriptState& state) {
+  if (!value.IsArray()) {
+    PushPlainValue(L, value, &state);
+    return;
+  }
+  host::ArrayRef& ref = PushEmptyArray(L, state);
+  ref = value.array();
+}
+
 namespace {
 
 // Writes the array that call.walk[depth] holds back into the table at
@@ -751,18 +765,6 @@ void LiveUserdataList::LetGoOfAll(host::ArrayCycles& cycles) {
   }
 }
 
-NativeCall& NativeCalls::Enter() {
-  if (depth_ == records_.size()) records_.push_back(std::make_unique<NativeCall>());
-  return *records_[depth_++];
-}
-
-void NativeCalls::Leave() {
-  NativeCall& call = *records_[--depth_];
-  call.frame.Clear();
-  call.copies.clear();
-  call.result = Value();
-}
-
 void OpenValueTypes(lua_State* L) {
   CloseDebugBackDoors(L);
   ScriptState& state = GetScriptState(L);
@@ -771,6 +773,8 @@ void OpenValueTypes(lua_State* L) {
   lua_pushcclosure(L, CollectGarbage, 1);
   lua_setglobal(L, "collectgarbage");
   state.date_meta = NewMetatable(L, kDateMeta, kDateMetamethods, kDateMethods, nullptr);
+  luaL_getmetatable(L, kDateMeta);
+  state.date_meta_ref = luaL_ref(L, LUA_REGISTRYINDEX);
   state.array_meta = NewMetatable(L, kArrayMeta, kArrayMetamethods, kArrayMethods, ArrayIndex);
   state.box_meta = NewMetatable(L, kBoxMeta, kBoxMetamethods, nullptr, nullptr);
   const luaL_Reg makers[] = {{"date", NewDate}, {"Array", NewArray}, {"ref", NewBox}, {nullptr, nullptr}};

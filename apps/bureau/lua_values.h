@@ -53,9 +53,17 @@ struct NativeCall {
 class NativeCalls {
  public:
   // Takes the record of a new innermost call. May throw std::bad_alloc.
-  NativeCall& Enter();
+  NativeCall& Enter() {
+    if (depth_ == records_.size()) records_.push_back(std::make_unique<NativeCall>());
+    return *records_[depth_++];
+  }
   // Gives the innermost call's record back, emptied.
-  void Leave();
+  void Leave() {
+    NativeCall& call = *records_[--depth_];
+    call.frame.Clear();
+    call.copies.clear();
+    call.result.Reset();
+  }
   // Calls under way.
   std::size_t depth() const { return depth_; }
 
@@ -101,6 +109,7 @@ struct ScriptState {
   host::ArrayCycles* cycles = nullptr;  // the runtime's: frees arrays that hold one another
   std::string message;  // the error a caller is about to raise
   const void* date_meta = nullptr;
+  int date_meta_ref = LUA_NOREF;  // the date metatable's slot in the registry
   const void* array_meta = nullptr;
   const void* box_meta = nullptr;
   bool exiting = false;  // os.exit is unwinding the script
@@ -154,6 +163,8 @@ bool ToHostValue(lua_State* L, int index, ScriptState& state, host::Value& out, 
 // can reach, an element of a host array or a box's value, is looked up
 // again once the allocation is done; the array and box operations do so.)
 void PushHostValue(lua_State* L, const host::Value& value);
+// The same with the ScriptState at hand, which saves looking it up.
+void PushHostValue(lua_State* L, const host::Value& value, ScriptState& state);
 
 // Writes the elements of the copy back into its table (elements
 // 1..min(#t, array size)); an element that is a table is written into,

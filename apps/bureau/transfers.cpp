@@ -373,7 +373,7 @@ bool LoadDocumentAsText(host::Runtime& rt, Value& lines, ByteSource& in, ByteSin
       break;
     }
     if (!last) {
-      std::vector<Value>& items = lines.array()->items;
+      auto& items = lines.array()->items;
       if (static_cast<std::size_t>(count) >= items.size()) {
         error = "the document has more lines than the editor holds";
         break;

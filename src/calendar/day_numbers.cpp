@@ -1,8 +1,11 @@
 // Day numbers and calendar arithmetic. The conversions use only integer
-// arithmetic, with 365.25 and 30.6001 days scaled to 36525/100 and
-// 306001/10000; months are counted from March (January and February are
-// months 13 and 14 of the previous year) so that the leap day is the last day
-// of the counted year.
+// arithmetic. A date to its day number scales 365.25 and 30.6001 days to
+// 36525/100 and 306001/10000, months counted from March (January and
+// February are months 13 and 14 of the previous year) so that the leap day
+// is the last day of the counted year. A day number to its date counts days
+// from 1 March of year 0 in eras of the calendar's leap cycle (4 Julian
+// years, 400 Gregorian ones); the two directions are checked against each
+// other for every day number.
 #include "calendar/day_numbers.h"
 
 #include <algorithm>
@@ -23,53 +26,46 @@ constexpr std::int64_t kDayBase = 1720995;
 // offset that makes the formula exact: (306001 * (m + 1)) / 10000.
 std::int64_t MonthDays(std::int64_t m) { return (306001 * m + 306001) / 10000; }
 
-// The Gregorian correction of the shifted year y.
-std::int32_t GregorianCorrection(std::int32_t y) { return 2 - y / 100 + y / 400; }
-
 bool BeforeReform(int day, int month, int year) {
   return year < 1582 || (year == 1582 && month < 10) || (year == 1582 && month == 10 && day <= 4);
 }
 
-// Estimates the shifted year of a day number.
-std::int32_t EstimateYear(std::int32_t n) { return (100 * n - 172099500) / 36525; }  // n <= 5373484
+// The day numbers of 1 March of year 0 (1 BC) in each calendar: the start of
+// the March-based count below.
+constexpr std::int32_t kJulianMarch0 = 1721118;
+constexpr std::int32_t kGregorianMarch0 = 1721120;
 
-// Day, month (3..14) and shifted year for day numbers up to 29 February 1 BC.
-void SplitBeforeYear1(std::int32_t n, std::int32_t& y, std::int32_t& m, std::int32_t& day) {
-  std::int32_t t = 75 - 36525 * y;
-  std::int32_t d = 0;
-  for (int guard = 0; guard < 8; ++guard) {  // at most three rounds happen
-    d = n - 1720995 + t / 100;
-    m = (10000 * d) / 306001 - 1;
-    if (m >= 3) break;
-    t += 36525;
-    y -= 1;
+// Year, month and day of the day that lies `z` days after 1 March of year 0
+// (z may be negative), in a calendar whose leap rule repeats every
+// kEraYears years of kEraDays days: 4 years of 1461 days for the Julian
+// calendar, 400 of 146097 for the Gregorian. The year comes out
+// astronomical (0 is 1 BC). The year starts in March, so the leap day is
+// its last day, and the months from March on follow (153 * mp + 2) / 5.
+template <std::int32_t kEraYears, std::int32_t kEraDays>
+void CivilFromMarch0(std::int32_t z, int& day, int& month, int& year) {
+  const std::int32_t era = (z >= 0 ? z : z - (kEraDays - 1)) / kEraDays;
+  const auto doe = static_cast<std::uint32_t>(z - era * kEraDays);  // [0, kEraDays - 1]
+  std::uint32_t yoe, doy;
+  if constexpr (kEraYears == 4) {
+    yoe = (doe - doe / 1460) / 365;      // [0, 3]
+    doy = doe - (365 * yoe + yoe / 4);  // [0, 365]
+  } else {
+    yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
+    doy = doe - (365 * yoe + yoe / 4 - yoe / 100);               // [0, 365]
   }
-  day = d - static_cast<std::int32_t>(MonthDays(m));
+  const std::uint32_t mp = (5 * doy + 2) / 153;  // [0, 11]
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);       // [1, 31]
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);        // [1, 12]
+  year = static_cast<int>(yoe) + era * kEraYears + (month <= 2);
 }
 
-// The same for later day numbers, with the Gregorian correction from
-// 15 October 1582 on.
-void SplitFromYear1(std::int32_t n, std::int32_t& y, std::int32_t& m, std::int32_t& day) {
-  const bool gregorian = n >= kFirstGregorianDayNumber;
-  std::int32_t b = 0;
-  if (gregorian) {
-    for (int guard = 0; guard < 8; ++guard) {  // settles after one or two rounds
-      b = GregorianCorrection(y);
-      const std::int32_t refined = EstimateYear(n - b);
-      if (refined == y) break;
-      y = refined;
-    }
-  }
-  std::int32_t t = 36525 * y;
-  for (int guard = 0; guard < 8; ++guard) {
-    const std::int32_t d = n - 1720995 - t / 100 - b;
-    m = (10000 * d) / 306001 - 1;
-    day = d - static_cast<std::int32_t>(MonthDays(m));
-    if (m >= 3) break;
-    t -= 36525;
-    y -= 1;
-    b = gregorian ? GregorianCorrection(y) : 0;
-  }
+// The date of a day number in [kFirstDayNumber, kLastDayNumber], the year
+// historical (no year 0). Kept apart from DateFromDayNumber so that it
+// inlines into the date-text routines here with its results in registers.
+inline void SplitDayNumber(std::int32_t n, int& day, int& month, int& year) {
+  if (n >= kFirstGregorianDayNumber) CivilFromMarch0<400, 146097>(n - kGregorianMarch0, day, month, year);
+  else CivilFromMarch0<4, 1461>(n - kJulianMarch0, day, month, year);
+  if (year <= 0) year -= 1;  // no year 0: 0 is 1 BC
 }
 
 void WriteDigits(DateText& buffer, std::size_t first, std::size_t count, int value) {
@@ -121,17 +117,9 @@ std::int32_t DayNumberFromDate(int day, int month, int year) {
 }
 
 CalendarDate DateFromDayNumber(std::int32_t day_number) {
-  const std::int32_t n = std::clamp(day_number, kFirstDayNumber, kLastDayNumber);
-  std::int32_t y = EstimateYear(n);  // [-4713, 9999]
-  std::int32_t m = 0, day = 0;
-  if (n <= 1721117) SplitBeforeYear1(n, y, m, day);  // up to 29 February 1 BC
-  else SplitFromYear1(n, y, m, day);
-  if (m > 12) {
-    m -= 12;
-    y += 1;
-  }
-  if (y <= 0) y -= 1;  // back to the historical count without a year 0
-  return {static_cast<std::int16_t>(day), static_cast<std::int16_t>(m), static_cast<std::int16_t>(y)};
+  int day, month, year;
+  SplitDayNumber(std::clamp(day_number, kFirstDayNumber, kLastDayNumber), day, month, year);
+  return {static_cast<std::int16_t>(day), static_cast<std::int16_t>(month), static_cast<std::int16_t>(year)};
 }
 
 DateText& FormatDateText(DateText& buffer, int day, int month, int year) {
@@ -182,14 +170,39 @@ DateText& AddMonthsToDateText(DateText& text, int months, int years) {
   return FormatDateText(text, day, month, year);
 }
 
-DateText DayNumberToDateText(std::int32_t day_number) {
-  DateText text{};
+namespace {
+
+// DayNumberToDateText into the caller's buffer. A date text returned by value
+// travels in registers that are loaded from the bytes just written, which
+// stalls; JDTOD writes into its own buffer instead.
+inline void WriteDayNumberText(std::int32_t day_number, DateText& text) {
   if (day_number < kFirstDayOfYear1 || day_number > kLastDayNumber) {
     std::copy(kNoDateText.begin(), kNoDateText.end(), text.begin());
-    return text;
+    return;
   }
-  const CalendarDate date = DateFromDayNumber(day_number);
-  return FormatDateText(text, date.day, date.month, date.year);
+  int day, month, year;
+  SplitDayNumber(day_number, day, month, year);
+  // Each digit on its own rather than by repeated division by 10: the
+  // divisions then run side by side instead of one after another.
+  const auto y = static_cast<unsigned>(year);  // [1, 9999]
+  const auto m = static_cast<unsigned>(month);
+  const auto d = static_cast<unsigned>(day);
+  text[0] = static_cast<char>('0' + y / 1000);
+  text[1] = static_cast<char>('0' + y / 100 % 10);
+  text[2] = static_cast<char>('0' + y / 10 % 10);
+  text[3] = static_cast<char>('0' + y % 10);
+  text[4] = static_cast<char>('0' + m / 10);
+  text[5] = static_cast<char>('0' + m % 10);
+  text[6] = static_cast<char>('0' + d / 10);
+  text[7] = static_cast<char>('0' + d % 10);
+}
+
+}  // namespace
+
+DateText DayNumberToDateText(std::int32_t day_number) {
+  DateText text{};
+  WriteDayNumberText(day_number, text);
+  return text;
 }
 
 // ------------------------------------------------------------ script entries
@@ -247,7 +260,8 @@ void NativeJdtod(host::Runtime& rt) {
     return;
   }
   // The result is handed over as a copy: no buffer outlives the call.
-  const DateText jdtod_text = DayNumberToDateText(host::HostParamLong(rt, 1));
+  DateText jdtod_text{};
+  WriteDayNumberText(host::HostParamLong(rt, 1), jdtod_text);
   host::HostReturnDate(rt, jdtod_text.data());
 }
 

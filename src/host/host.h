@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/call_frame.h"
 #include "host/runtime.h"
 #include "platform/text_screen.h"
 
@@ -40,7 +41,7 @@ inline constexpr int kParamByRef = 0x200;
 
 // n = 0: the number of parameters passed. Otherwise the type bits of
 // parameter n, or of element i of the array in parameter n.
-int HostParamInfo(Runtime& rt, int n, int i = 0);
+inline int HostParamInfo(Runtime& rt, int n, int i = 0);
 
 // The number of elements of the array in parameter n; 0 when it is no array.
 std::size_t HostParamArrayLength(Runtime& rt, int n);
@@ -51,21 +52,21 @@ std::size_t HostParamArrayLength(Runtime& rt, int n);
 // parameter was passed by reference or is an element of an array; a text
 // passed by value is the call's own copy. The pointer stays valid until the
 // value is stored again or the call ends.
-char* HostParamText(Runtime& rt, int n, int i = 0);
+inline char* HostParamText(Runtime& rt, int n, int i = 0);
 // The length of the text in bytes; 0 when the value is not a text.
-std::size_t HostParamTextLength(Runtime& rt, int n, int i = 0);
+inline std::size_t HostParamTextLength(Runtime& rt, int n, int i = 0);
 // HostParamText and HostParamTextLength in one look-up, for routines that
 // read many elements: the bytes of the text, with a null pointer when the
 // value is not a text.
-std::span<char> HostParamTextBytes(Runtime& rt, int n, int i = 0);
+inline std::span<char> HostParamTextBytes(Runtime& rt, int n, int i = 0);
 
 // A number as a signed 16-bit value: the fraction is cut off and the integer
 // keeps its low 16 bits. 0 when the value is not a number or absent (also for
 // NaN and infinities).
-std::int16_t HostParamInt(Runtime& rt, int n, int i = 0);
+inline std::int16_t HostParamInt(Runtime& rt, int n, int i = 0);
 // A number as a signed 32-bit value, the fraction cut off and the low 32 bits
 // kept; a date gives its day number (the empty date 0); anything else 0.
-std::int32_t HostParamLong(Runtime& rt, int n, int i = 0);
+inline std::int32_t HostParamLong(Runtime& rt, int n, int i = 0);
 // A number as a double; 0 for anything else.
 double HostParamDouble(Runtime& rt, int n, int i = 0);
 // A logical as 0 or 1; 0 for anything else.
@@ -84,9 +85,9 @@ bool HostStoreInt(Runtime& rt, std::int32_t value, int n, int i = 0);
 
 // ------------------------------------------------------------------- results
 
-void HostReturnLogical(Runtime& rt, int value);
-void HostReturnInt(Runtime& rt, std::int16_t value);
-void HostReturnLong(Runtime& rt, std::int32_t value);
+inline void HostReturnLogical(Runtime& rt, int value);
+inline void HostReturnInt(Runtime& rt, std::int16_t value);
+inline void HostReturnLong(Runtime& rt, std::int32_t value);
 void HostReturnDouble(Runtime& rt, double value);
 // The result is a copy of the bytes.
 void HostReturnText(Runtime& rt, const void* bytes, std::size_t count);
@@ -205,6 +206,80 @@ void HostRestoreRegion(Runtime& rt, const ScreenRegion& region, const void* buff
 // Writes the NUL-terminated text to standard output: the runtime's
 // standard_output() stream when a host set one, else the process's.
 void HostWriteStdout(Runtime& rt, const char* text);
+
+// ------------------------------------------------------ inline definitions
+// The readers and setters every native calls, inline: a call's own work is
+// often a few instructions (a date to a day number), and the host's part
+// must not outweigh it.
+
+namespace internal {
+
+// Type bits of each Value::Kind, in the order of the enumeration.
+inline constexpr int kKindBits[] = {0, kParamText, kParamNumber, kParamLogical, kParamDate, kParamArray};
+
+inline Value* SlotOf(Runtime& rt, int n, int i) {
+  CallFrame* frame = rt.frame();
+  return frame != nullptr ? frame->Slot(n, i) : nullptr;
+}
+
+// The integer part of a real number, wrapped to 64 bits; 0 for NaN and
+// infinities.
+std::int64_t WholePartOfReal(double real);
+
+inline std::int64_t WholePart(const Number& num) { return num.is_integer ? num.integer : WholePartOfReal(num.real); }
+
+inline void SetResultNumber(Runtime& rt, std::int64_t value) {
+  if (CallFrame* frame = rt.frame()) frame->ResultToSet().SetInteger(value);
+}
+
+}  // namespace internal
+
+inline int HostParamInfo(Runtime& rt, int n, int i) {
+  CallFrame* frame = rt.frame();
+  if (frame == nullptr) return 0;
+  if (n == 0) return frame->count();
+  const Value* v = frame->Slot(n, i);
+  if (v == nullptr) return 0;
+  int bits = internal::kKindBits[static_cast<int>(v->kind())];
+  if (i == 0 && frame->IsByReference(n)) bits |= kParamByRef;
+  return bits;
+}
+
+inline char* HostParamText(Runtime& rt, int n, int i) {
+  Value* v = internal::SlotOf(rt, n, i);
+  return v != nullptr && v->IsText() ? v->text().data() : nullptr;
+}
+
+inline std::size_t HostParamTextLength(Runtime& rt, int n, int i) {
+  const Value* v = internal::SlotOf(rt, n, i);
+  return v != nullptr && v->IsText() ? v->text().size() : 0;
+}
+
+inline std::span<char> HostParamTextBytes(Runtime& rt, int n, int i) {
+  Value* v = internal::SlotOf(rt, n, i);
+  if (v == nullptr || !v->IsText()) return {};
+  return {v->text().data(), v->text().size()};
+}
+
+inline std::int16_t HostParamInt(Runtime& rt, int n, int i) {
+  const Value* v = internal::SlotOf(rt, n, i);
+  if (v == nullptr || !v->IsNumber()) return 0;
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(internal::WholePart(v->number())));
+}
+
+inline std::int32_t HostParamLong(Runtime& rt, int n, int i) {
+  const Value* v = internal::SlotOf(rt, n, i);
+  if (v == nullptr) return 0;
+  if (v->IsDate()) return v->date().DayNumber();
+  if (!v->IsNumber()) return 0;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(internal::WholePart(v->number())));
+}
+
+inline void HostReturnLogical(Runtime& rt, int value) {
+  if (CallFrame* frame = rt.frame()) frame->ResultToSet() = Value::Logical(value != 0);
+}
+inline void HostReturnInt(Runtime& rt, std::int16_t value) { internal::SetResultNumber(rt, value); }
+inline void HostReturnLong(Runtime& rt, std::int32_t value) { internal::SetResultNumber(rt, value); }
 
 }  // namespace bureau::host
 

@@ -30,15 +30,6 @@ void CivilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
   y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
 }
 
-bool ReadDigits(std::string_view s, int& out) {
-  out = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    out = out * 10 + (c - '0');
-  }
-  return true;
-}
-
 }  // namespace
 
 std::int32_t HostDayNumber(int year, int month, int day) {
@@ -63,18 +54,29 @@ Date Date::FromDay(std::int32_t day) {
 
 Date Date::FromText(std::string_view yyyymmdd) {
   Date d;
-  std::array<char, 8> text;
-  text.fill(' ');
-  for (std::size_t i = 0; i < text.size() && i < yyyymmdd.size(); ++i) text[i] = yyyymmdd[i];
-  const std::string_view t(text.data(), text.size());
-  int y, m, day;
-  if (ReadDigits(t.substr(0, 4), y) && ReadDigits(t.substr(4, 2), m) &&
-      ReadDigits(t.substr(6, 2), day) && m >= 1 && m <= 12 && day >= 1 && day <= 31) {
-    d.day = HostDayNumber(y, m, day);
-    d.text = text;
-    d.has_text = true;
+  if (yyyymmdd.size() < 8) return d;  // padded with blanks: no date
+  int digit[8];
+  for (std::size_t i = 0; i < 8; ++i) {
+    digit[i] = yyyymmdd[i] - '0';
+    if (digit[i] < 0 || digit[i] > 9) return d;  // no date in the text: the empty date
   }
-  return d;  // no date in the text: the empty date
+  const int m = 10 * digit[4] + digit[5];
+  const int day = 10 * digit[6] + digit[7];
+  if (m < 1 || m > 12 || day < 1 || day > 31) return d;
+  for (std::size_t i = 0; i < 8; ++i) d.text[i] = yyyymmdd[i];
+  d.has_text = true;
+  return d;
+}
+
+std::int32_t Date::DayNumber() const {
+  if (!has_text) return day;
+  // FromText let only digits, a month 1-12 and a day 1-31 in.
+  const auto field = [this](std::size_t from, std::size_t count) {
+    int v = 0;
+    for (std::size_t i = from; i < from + count; ++i) v = 10 * v + (text[i] - '0');
+    return v;
+  };
+  return HostDayNumber(field(0, 4), field(4, 2), field(6, 2));
 }
 
 std::array<char, 8> Date::Text() const {

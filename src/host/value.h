@@ -14,7 +14,8 @@
 #include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
+
+#include "host/value_list.h"
 
 namespace bureau::host {
 
@@ -35,10 +36,17 @@ struct Number {
 // (day 2451545 is 1 January 2000); 0 is the empty date. A date made from an
 // 8-character date text keeps that text, so that a text the Gregorian count
 // cannot hold (29 February 1500 of the Julian calendar) comes back unchanged.
+//
+// The day number of a date made from a text is worked out when asked for
+// (DayNumber), not when the date is made: most dates a call hands back are
+// only passed on or shown.
 struct Date {
-  std::int32_t day = 0;
+  std::int32_t day = 0;  // the day number of a date made by FromDay; 0 for a text's date
   std::array<char, 8> text{};
   bool has_text = false;
+
+  // The day number: of the kept text, else `day`.
+  std::int32_t DayNumber() const;
 
   static Date FromDay(std::int32_t day);
   // Makes a date from a YYYYMMDD text. The text is kept; the day number is
@@ -96,6 +104,37 @@ class Value {
   const Date& date() const { return std::get<Date>(storage_); }
   const ArrayRef& array() const { return std::get<ArrayRef>(storage_); }
 
+  // Setters that reuse what the value holds: a number stays in place, and a
+  // text keeps its buffer, so that a value that is set again and again (a
+  // call frame's parameter or result) allocates only when a text outgrows it.
+  void SetNumber(Number n) {
+    if (auto* p = std::get_if<Number>(&storage_)) *p = n;
+    else storage_.emplace<Number>(n);
+  }
+  // Field by field: a Number built on the stack and copied whole stalls on
+  // store forwarding, which costs more than the rest of a small call.
+  void SetInteger(std::int64_t v) {
+    if (auto* p = std::get_if<Number>(&storage_)) {
+      p->real = static_cast<double>(v);
+      p->integer = v;
+      p->is_integer = true;
+    } else {
+      storage_.emplace<Number>(Number::FromInteger(v));
+    }
+  }
+  void SetDate(const Date& d) {
+    if (auto* p = std::get_if<Date>(&storage_)) *p = d;
+    else storage_.emplace<Date>(d);
+  }
+  // Makes the value NIL.
+  void Reset() {
+    if (!IsNil()) storage_.emplace<std::monostate>();
+  }
+  void SetText(std::string_view bytes) {
+    if (auto* p = std::get_if<std::string>(&storage_)) p->assign(bytes.data(), bytes.size());
+    else storage_.emplace<std::string>(bytes);
+  }
+
   // Same kind and same contents; arrays compare by identity.
   bool operator==(const Value& o) const { return storage_ == o.storage_; }
 
@@ -105,9 +144,12 @@ class Value {
   Storage storage_;
 };
 
+// The elements of a host array (see value_list.h).
+using ValueList = BasicValueList<Value>;
+
 // A host array: elements numbered from 1 by the scripts, held here from 0.
 struct Array {
-  std::vector<Value> items;
+  ValueList items;
 };
 
 }  // namespace bureau::host

@@ -81,7 +81,7 @@ class World {
     driver_.LayOutRange(1, ctx().line_count);
   }
 
-  std::vector<host::Value>& Items() { return driver_.lines().array()->items; }
+  host::ValueList& Items() { return driver_.lines().array()->items; }
   LineBuffer Line(int i) { return LineAt(driver_.lines(), i); }
   void Put(int i, const LineBuffer& line) {
     Items()[static_cast<std::size_t>(i - 1)] =

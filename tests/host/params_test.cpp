@@ -115,13 +115,13 @@ TEST_F(HostParams, ReturnedDateKeepsItsText) {
   // 29 February 1500 exists in the Julian calendar only: the text survives.
   const Value julian = CallFn("T_RETDATE", {Arg("15000229")});
   EXPECT_EQ(testing::AsDateText(julian), "15000229");
-  EXPECT_EQ(julian.date().day, HostDayNumber(1500, 3, 1));
+  EXPECT_EQ(julian.date().DayNumber(), HostDayNumber(1500, 3, 1));
   const Value y2k = CallFn("T_RETDATE", {Arg("20000101")});
-  EXPECT_EQ(y2k.date().day, 2451545);
+  EXPECT_EQ(y2k.date().DayNumber(), 2451545);
   for (const char* no_date : {"        ", "00000000", "20081301", "2008"}) {
     const Value empty = CallFn("T_RETDATE", {Arg(no_date)});
     EXPECT_TRUE(empty.date().IsEmpty()) << no_date;
-    EXPECT_EQ(empty.date().day, 0) << no_date;
+    EXPECT_EQ(empty.date().DayNumber(), 0) << no_date;
   }
   // Passing a returned date back in gives the same text.
   EXPECT_EQ(CallFn("T_DATE", {julian}).text(), "15000229");

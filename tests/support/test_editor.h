@@ -63,7 +63,7 @@ class ArrayLines final : public editor::LineStore {
 
  private:
   bool Has(int line) const { return line >= 1 && line <= static_cast<int>(items_.size()); }
-  std::vector<host::Value>& items_;
+  host::ValueList& items_;
 };
 
 // An editor opened with OpenEditor, as C_INIT opens it, in `state` (the test
