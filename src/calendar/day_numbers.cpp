@@ -174,11 +174,12 @@ namespace {
 
 // DayNumberToDateText into the caller's buffer. A date text returned by value
 // travels in registers that are loaded from the bytes just written, which
-// stalls; JDTOD writes into its own buffer instead.
-inline void WriteDayNumberText(std::int32_t day_number, DateText& text) {
+// stalls; JDTOD writes into its own buffer instead. True when a date was
+// written (a sound text), false for kNoDateText.
+inline bool WriteDayNumberText(std::int32_t day_number, DateText& text) {
   if (day_number < kFirstDayOfYear1 || day_number > kLastDayNumber) {
     std::copy(kNoDateText.begin(), kNoDateText.end(), text.begin());
-    return;
+    return false;
   }
   int day, month, year;
   SplitDayNumber(day_number, day, month, year);
@@ -195,6 +196,7 @@ inline void WriteDayNumberText(std::int32_t day_number, DateText& text) {
   text[5] = static_cast<char>('0' + m % 10);
   text[6] = static_cast<char>('0' + d / 10);
   text[7] = static_cast<char>('0' + d % 10);
+  return true;
 }
 
 }  // namespace
@@ -261,8 +263,8 @@ void NativeJdtod(host::Runtime& rt) {
   }
   // The result is handed over as a copy: no buffer outlives the call.
   DateText jdtod_text{};
-  WriteDayNumberText(host::HostParamLong(rt, 1), jdtod_text);
-  host::HostReturnDate(rt, jdtod_text.data());
+  if (WriteDayNumberText(host::HostParamLong(rt, 1), jdtod_text)) host::HostReturnSoundDate(rt, jdtod_text.data());
+  else host::HostReturnDate(rt, jdtod_text.data());
 }
 
 void NativeIsSchalt(host::Runtime& rt) {
@@ -275,15 +277,15 @@ void NativeIsSchalt(host::Runtime& rt) {
 void NativeLdofm(host::Runtime& rt) {
   int month = 0, year = 0;
   if (!MonthParams(rt, month, year)) return;
-  DateText text{};
-  host::HostReturnDate(rt, FormatMonthEnd(text, month, year).data());
+  DateText text{};  // a month 1-12 of a year 1-9999: a sound date text
+  host::HostReturnSoundDate(rt, FormatMonthEnd(text, month, year).data());
 }
 
 void NativeFdofm(host::Runtime& rt) {
   int month = 0, year = 0;
   if (!MonthParams(rt, month, year)) return;
-  DateText text{};
-  host::HostReturnDate(rt, FormatDateText(text, 1, month, year).data());
+  DateText text{};  // a month 1-12 of a year 1-9999: a sound date text
+  host::HostReturnSoundDate(rt, FormatDateText(text, 1, month, year).data());
 }
 
 }  // namespace bureau::calendar

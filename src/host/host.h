@@ -94,6 +94,11 @@ void HostReturnText(Runtime& rt, const void* bytes, std::size_t count);
 // The result is the date of the 8-character text YYYYMMDD; the text is kept
 // with the date and comes back to the caller unchanged.
 void HostReturnDate(Runtime& rt, const char* yyyymmdd);
+// As HostReturnDate, for an 8-character date text the native made itself
+// and knows to be sound: eight digits, a month 1-12 and a day 1-31. The text
+// is not checked again; a text that may be anything else (the empty date
+// "00000000" too) goes to HostReturnDate.
+inline void HostReturnSoundDate(Runtime& rt, const char* yyyymmdd);
 
 // -------------------------------------------------------------------- memory
 
@@ -280,6 +285,9 @@ inline void HostReturnLogical(Runtime& rt, int value) {
 }
 inline void HostReturnInt(Runtime& rt, std::int16_t value) { internal::SetResultNumber(rt, value); }
 inline void HostReturnLong(Runtime& rt, std::int32_t value) { internal::SetResultNumber(rt, value); }
+inline void HostReturnSoundDate(Runtime& rt, const char* yyyymmdd) {
+  if (CallFrame* frame = rt.frame()) frame->ResultToSet().SetSoundDateText(yyyymmdd);
+}
 
 }  // namespace bureau::host
 

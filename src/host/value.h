@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -125,6 +126,16 @@ class Value {
   void SetDate(const Date& d) {
     if (auto* p = std::get_if<Date>(&storage_)) *p = d;
     else storage_.emplace<Date>(d);
+  }
+  // The date of a text that is known to be sound (eight digits, a month
+  // 1-12, a day 1-31: what Date::FromText keeps), set field by field in
+  // place without checking the text again.
+  void SetSoundDateText(const char* yyyymmdd) {
+    Date* p = std::get_if<Date>(&storage_);
+    if (p == nullptr) p = &storage_.emplace<Date>();
+    p->day = 0;
+    std::memcpy(p->text.data(), yyyymmdd, p->text.size());
+    p->has_text = true;
   }
   // Makes the value NIL.
   void Reset() {

@@ -40,13 +40,14 @@ void TestStore(host::Runtime& rt) {
   HostReturnLogical(rt, a && b);
 }
 void TestReturnDate(host::Runtime& rt) { HostReturnDate(rt, HostParamText(rt, 1)); }
+void TestReturnSoundDate(host::Runtime& rt) { HostReturnSoundDate(rt, HostParamText(rt, 1)); }
 void TestNothing(host::Runtime& /*rt*/) {}
 
 const NativeEntry kTestNatives[] = {
     {"T_INFO", TestInfo},       {"T_INT", TestInt},     {"T_LONG", TestLong},
     {"T_DOUBLE", TestDouble},   {"T_LOGICAL", TestLogical}, {"T_DATE", TestDate},
     {"T_UPPER", TestUpper},     {"T_STORE", TestStore}, {"T_RETDATE", TestReturnDate},
-    {"T_NOTHING", TestNothing}, {"T_NOTHING0", TestNothing},
+    {"T_NOTHING", TestNothing}, {"T_NOTHING0", TestNothing}, {"T_RETSOUND", TestReturnSoundDate},
 };
 
 class HostParams : public ::testing::Test {
@@ -125,6 +126,33 @@ TEST_F(HostParams, ReturnedDateKeepsItsText) {
   }
   // Passing a returned date back in gives the same text.
   EXPECT_EQ(CallFn("T_DATE", {julian}).text(), "15000229");
+}
+
+// The unchecked setter for a sound date text gives the date the checked one
+// makes, whatever the reused result held before it.
+TEST_F(HostParams, SoundDateResultEqualsCheckedOne) {
+  Runtime& rt = testing::TestRuntime();
+  const NativeFunction sound = rt.functions().Find("T_RETSOUND")->function;
+  const NativeFunction echo = rt.functions().Find("T_LONG")->function;
+  const Value earlier[] = {Value::OfDate(Date::FromDay(2451545)), Value::OfDate(Date::FromText("15000229")),
+                           Value::Text("20000101"), Value::Integer(7), Value()};
+  for (const char* text : {"15000229", "20000101", "99991231", "00010101"}) {
+    for (const Value& before : earlier) {
+      CallFrame frame;
+      frame.ResultToSet() = before;
+      frame.AddValue(Value::Text(text));
+      const Value& got = CallNativeInPlace(rt, sound, frame);
+      const Date want = CallFn("T_RETDATE", {Arg(text)}).date();
+      ASSERT_TRUE(got.IsDate()) << text;
+      EXPECT_EQ(got.date().text, want.text) << text;
+      EXPECT_EQ(got.date().has_text, want.has_text) << text;
+      EXPECT_EQ(got.date().day, want.day) << text;
+      EXPECT_EQ(got.date().DayNumber(), want.DayNumber()) << text;
+      frame.Clear();
+      frame.AddValue(got);
+      EXPECT_EQ(testing::AsInt(CallNativeInPlace(rt, echo, frame)), want.DayNumber()) << text;
+    }
+  }
 }
 
 TEST_F(HostParams, StoresReachReferencesNotCopies) {
