@@ -46,22 +46,6 @@ std::vector<fs::path> Parts(const char* extension) {
   return parts;
 }
 
-// Reads a file through its descriptor, as the command line does.
-class FdSource final : public bureau::app::ByteSource {
- public:
-  explicit FdSource(const fs::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~FdSource() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  std::size_t Read(char* out, std::size_t count) override {
-    const ssize_t got = fd_ >= 0 ? ::read(fd_, out, count) : -1;
-    return got > 0 ? static_cast<std::size_t>(got) : 0;
-  }
-
- private:
-  int fd_;
-};
-
 // Writes a file in pieces of 64 KiB, as the command line does.
 class FdSink final : public bureau::app::ByteSink {
  public:
@@ -98,7 +82,7 @@ std::vector<LoadedDocument>& Documents() {
       LoadedDocument d;
       d.rt = std::make_unique<bureau::host::Runtime>(bureau::natives::AllNatives());
       d.session = std::make_unique<EditorSession>(*d.rt, kWidth);
-      FdSource in(part);
+      bureau::app::FileSource in(::open(part.c_str(), O_RDONLY | O_CLOEXEC));
       std::string error;
       if (!bureau::app::LoadDocument(*d.rt, d.session->lines(), in, error)) break;
       loaded.push_back(std::move(d));
@@ -171,7 +155,7 @@ void BM_CorpusLoadSave(benchmark::State& state) {
   for (auto _ : state) {
     for (const fs::path& part : parts) {
       std::string error;
-      FdSource in(part);
+      bureau::app::FileSource in(::open(part.c_str(), O_RDONLY | O_CLOEXEC));
       if (!bureau::app::LoadDocument(rt, session.lines(), in, error)) return state.SkipWithError(error.c_str());
       FdSink out(target);
       if (!bureau::app::SaveDocument(rt, session.lines(), out, error)) return state.SkipWithError(error.c_str());

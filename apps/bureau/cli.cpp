@@ -427,8 +427,9 @@ int RunHelp(host::Runtime&, const std::vector<std::string>& args, Streams& io) {
 
 }  // namespace
 
-int RunCli(host::Runtime& rt, int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
-  Streams io{in, out, err};
+int RunCli(host::Runtime& rt, int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err,
+           int out_fd) {
+  Streams io{in, out, err, out_fd};
   CLI::App app;
   bool version = false;
   app.add_flag("--version", version);

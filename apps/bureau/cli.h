@@ -27,8 +27,10 @@ inline constexpr int kExitRuntimeError = 3;
 inline constexpr std::size_t kMaxBatchLine = std::size_t{1} << 20;
 
 // Runs the command line `argv` against the runtime and returns the exit
-// code.
-int RunCli(host::Runtime& rt, int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err);
+// code. `out_fd` is the descriptor behind `out` when `out` is the process's
+// standard output (see Streams).
+int RunCli(host::Runtime& rt, int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err,
+           int out_fd = -1);
 
 }  // namespace bureau::app
 

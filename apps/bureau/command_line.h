@@ -20,6 +20,9 @@ struct Streams {
   std::istream& in;
   std::ostream& out;
   std::ostream& err;
+  // The descriptor `out` writes to, when it is the process's standard
+  // output; -1 for a stream of its own (in memory, in the tests).
+  int out_fd = -1;
 };
 
 // " (did you mean 'X'?)" for the candidate nearest to `word` (letters

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,7 +35,7 @@ int main(int argc, char** argv) {
   int code = 0;
   {
     bureau::host::Runtime rt(bureau::natives::AllNatives());
-    code = bureau::app::RunCli(rt, argc, argv, std::cin, std::cout, std::cerr);
+    code = bureau::app::RunCli(rt, argc, argv, std::cin, std::cout, std::cerr, STDOUT_FILENO);
   }
   // A command that failed has said why already.
   const bool ok = code == bureau::app::kExitOk;

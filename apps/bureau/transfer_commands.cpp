@@ -63,39 +63,6 @@ constexpr int kExitFailed = 1;
 // The system's words for an error number.
 std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); }
 
-// Reads a file through its descriptor, which it closes.
-class FileSource final : public ByteSource {
- public:
-  explicit FileSource(int fd) : fd_(fd) {}
-  ~FileSource() override { ::close(fd_); }
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
-
-  std::size_t Read(char* out, std::size_t count) override {
-    std::size_t done = 0;
-    while (done < count && error_.empty()) {
-      const ssize_t got = ::read(fd_, out + done, count - done);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) error_ = "cannot read: " + Reason(errno);
-      if (got <= 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    return done;
-  }
-  std::string error() const override { return error_; }
-  // The bytes from the read position to the end of the file; 0 when that
-  // cannot be told.
-  std::size_t Remaining() const {
-    struct stat st {};
-    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
-    return ::fstat(fd_, &st) == 0 && at >= 0 && st.st_size > at ? static_cast<std::size_t>(st.st_size - at) : 0;
-  }
-
- private:
-  int fd_;
-  std::string error_;
-};
-
 // Opens a file a command reads. Only a regular file will do: opening a FIFO
 // would wait for a writer, and a device or a folder is no document. The
 // check comes before the open, which could do something to a device, and
@@ -136,16 +103,19 @@ class Input {
     }
     const int fd = OpenRegularFile(path, why);
     if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) size_ = static_cast<std::size_t>(st.st_size);
     file_.emplace(fd);
     return true;
   }
   ByteSource& source() { return stream_ ? static_cast<ByteSource&>(*stream_) : *file_; }
-  // The size of a file (what is left of it), 0 for standard input.
-  std::size_t SizeHint() const { return file_ ? file_->Remaining() : 0; }
+  // The size of a file, 0 for standard input.
+  std::size_t SizeHint() const { return size_; }
 
  private:
   std::optional<StreamSource> stream_;
   std::optional<FileSource> file_;
+  std::size_t size_ = 0;
 };
 
 // Collects what is written in memory.
@@ -165,27 +135,37 @@ class StringSink final : public ByteSink {
 // Writes to a descriptor through a buffer, keeping the first failure.
 class FileSink final : public ByteSink {
  public:
-  explicit FileSink(int fd) : fd_(fd) {}
+  explicit FileSink(int fd) : fd_(fd) { buffer_.reserve(kFlushBytes); }
   bool Write(const char* bytes, std::size_t count) override {
+    if (buffer_.size() + count > kFlushBytes && !Flush()) return false;
+    if (count >= kFlushBytes) return WriteOut(bytes, count);
     buffer_.append(bytes, count);
-    return buffer_.size() < kFlushBytes || Flush();
+    return true;
   }
   // Writes out what the buffer holds; false, with errno kept, on failure.
   bool Flush() {
+    const bool ok = WriteOut(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return ok;
+  }
+  int error() const { return error_; }
+  // Forgets what is not written yet.
+  void Discard() { buffer_.clear(); }
+
+ private:
+  // Writes `count` bytes to the descriptor; false, with errno kept, on failure.
+  bool WriteOut(const char* bytes, std::size_t count) {
     std::size_t done = 0;
-    while (error_ == 0 && done < buffer_.size()) {
-      const ssize_t put = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    while (error_ == 0 && done < count) {
+      const ssize_t put = ::write(fd_, bytes + done, count - done);
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) error_ = put < 0 ? errno : EIO;
       else done += static_cast<std::size_t>(put);
     }
-    buffer_.clear();
     return error_ == 0;
   }
-  int error() const { return error_; }
 
- private:
-  static constexpr std::size_t kFlushBytes = 1 << 16;
+  static constexpr std::size_t kFlushBytes = 32 * 1024;
   int fd_;
   std::string buffer_;
   int error_ = 0;
@@ -226,8 +206,10 @@ int CreateTemporary(const std::string& target, mode_t mode, std::string& temp) {
   return -1;
 }
 
-// Where a command writes, opened only once its input has been read:
-// - '-': standard output;
+// Where a command writes:
+// - '-': standard output; when it is a regular file written at its end
+//   (`> file`, `>> file`), its descriptor, so that a failure can cut the
+//   file back to where it was (Undo);
 // - a regular file, new or existing, also behind symbolic links: a temporary
 //   beside it, which replaces it in one step on Commit, so a failure leaves
 //   an existing file as it was. An existing file keeps its mode (and, where
@@ -237,13 +219,16 @@ int CreateTemporary(const std::string& target, mode_t mode, std::string& temp) {
 class Output {
  public:
   ~Output() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && standard_start_ < 0) ::close(fd_);
     if (!temp_.empty()) ::unlink(temp_.c_str());
   }
 
-  bool Open(const std::string& path, std::ostream& standard_out, std::string& why) {
+  // `standard_fd` is the descriptor behind `standard_out`, or -1 when it has
+  // none (a stream in memory).
+  bool Open(const std::string& path, std::ostream& standard_out, int standard_fd, std::string& why) {
     if (path == "-") {
       standard_ = &standard_out;
+      if (OpenStandardFile(standard_fd)) return true;
       stream_sink_.emplace(standard_out);
       return true;
     }
@@ -276,6 +261,19 @@ class Output {
 
   ByteSink& sink() { return stream_sink_ ? static_cast<ByteSink&>(*stream_sink_) : *file_sink_; }
 
+  // Whether what was written can be taken back: a temporary, or a regular
+  // file on standard output that can be cut back. Into any other output
+  // (a pipe, a terminal, a device) a command that may fail half-way writes
+  // only once it has succeeded.
+  bool Undoable() const { return !temp_.empty() || standard_start_ >= 0; }
+
+  // Takes back what was written, as far as Undoable() says it can.
+  void Undo() {
+    if (standard_start_ < 0) return;  // a temporary goes with the Output
+    file_sink_->Discard();
+    if (::ftruncate(fd_, standard_start_) == 0) (void)::lseek(fd_, standard_start_, SEEK_SET);
+  }
+
   // The system's reason why a write to the sink failed; empty when none did.
   std::string WriteError() const {
     if (file_sink_ && file_sink_->error() != 0) return Reason(file_sink_->error());
@@ -286,7 +284,7 @@ class Output {
   // Writes out everything and, for a temporary, puts it in place. False with
   // the reason when a write, the flush, the close or the rename failed.
   bool Commit(std::string& why) {
-    if (standard_ != nullptr) {
+    if (standard_ != nullptr && !file_sink_) {
       errno = 0;
       if (standard_->flush()) return true;
       why = "cannot write to standard output" + (errno != 0 ? ": " + Reason(errno) : std::string());
@@ -296,6 +294,7 @@ class Output {
       errno = file_sink_->error();
       return Failed(why);
     }
+    if (standard_start_ >= 0) return true;  // standard output stays open
     // A full disk may show only when the data reach it.
     if (!temp_.empty() && ::fsync(fd_) != 0) return Failed(why);
     const int fd = std::exchange(fd_, -1);
@@ -313,7 +312,25 @@ class Output {
     return false;
   }
 
+  // Writes standard output through its descriptor when it is a regular file
+  // whose write position is its end: nothing after the position can be
+  // lost by cutting the file back to it.
+  bool OpenStandardFile(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const int flags = ::fcntl(fd, F_GETFL);
+    const off_t at = (flags & O_APPEND) != 0 ? st.st_size : ::lseek(fd, 0, SEEK_CUR);
+    if (flags < 0 || at != st.st_size) return false;
+    // Whatever the stream holds goes first.
+    if (!standard_->flush()) return false;
+    fd_ = fd;
+    standard_start_ = at;
+    file_sink_.emplace(fd);
+    return true;
+  }
+
   std::string target_, temp_;
+  off_t standard_start_ = -1;  // where standard output started, when written as a file
   int fd_ = -1;
   std::ostream* standard_ = nullptr;
   std::optional<StreamSink> stream_sink_;
@@ -363,66 +380,83 @@ int Fail(std::ostream& err, const std::string& command, const std::string& messa
   return code;
 }
 
-// Writes what `produce` makes to the output named `path`. Returns the exit
-// code, with the reason on `err` when the output could not be opened or
-// written; a failure leaves an existing file as it was.
+// How a command's output takes a failure half-way.
+enum class Partial {
+  kKept,       // what was written stays (a printer stream)
+  kTakenBack,  // nothing of a failed conversion may remain
+};
+
+// Writes what `produce` makes to the output named `path`; a failure of
+// `produce` is reported under `subject`. Returns the exit code, with the
+// reason on `err` when the output could not be opened or written; a failure
+// leaves an existing file as it was. With Partial::kTakenBack, an output
+// that cannot take back what was written gets the bytes only once `produce`
+// has succeeded: they are held in memory (`size_hint` bytes expected) until
+// then; any other output is written as the bytes come.
 template <class Produce>
-int WriteOutput(const char* command, const std::string& path, std::ostream& out, std::ostream& err, Produce produce) {
+int WriteOutput(const char* command, const std::string& path, const std::string& subject, Streams& io,
+                Partial partial, std::size_t size_hint, Produce produce) {
   Output output;
   std::string why;
-  if (!output.Open(path, out, why)) return Fail(err, command, "cannot write '" + path + "': " + why, kExitFailed);
-  std::string error;
-  if (!produce(output.sink(), error)) {
-    why = output.WriteError();
-    if (why.empty()) return Fail(err, command, path + ": " + error, kExitFailed);
-    return Fail(err, command, "cannot write '" + path + "': " + why, kExitFailed);
+  if (!output.Open(path, io.out, io.out_fd, why)) {
+    return Fail(io.err, command, "cannot write '" + path + "': " + why, kExitFailed);
   }
-  if (!output.Commit(why)) return Fail(err, command, "cannot write '" + path + "': " + why, kExitFailed);
+  const bool hold = partial == Partial::kTakenBack && !output.Undoable();
+  std::optional<StringSink> held;
+  if (hold) held.emplace(size_hint);
+  std::string error;
+  if (!produce(hold ? static_cast<ByteSink&>(*held) : output.sink(), error)) {
+    why = output.WriteError();
+    if (partial == Partial::kTakenBack) output.Undo();
+    if (why.empty()) return Fail(io.err, command, subject + ": " + error, kExitFailed);
+    return Fail(io.err, command, "cannot write '" + path + "': " + why, kExitFailed);
+  }
+  if (hold && !output.sink().Write(held->bytes().data(), held->bytes().size())) {
+    why = output.WriteError();
+    return Fail(io.err, command, "cannot write '" + path + "': " + (why.empty() ? "write failed" : why), kExitFailed);
+  }
+  if (!output.Commit(why)) return Fail(io.err, command, "cannot write '" + path + "': " + why, kExitFailed);
   return 0;
 }
 
-int Convert(host::Runtime& rt, const ConvertOptions& o, std::istream& in, std::ostream& out, std::ostream& err) {
+// Converts in one pass, chunk by chunk, straight into the output (see
+// WriteOutput for an output that cannot take back a failure half-way).
+int Convert(host::Runtime& rt, const ConvertOptions& o, Streams& io) {
   Input input;
   std::string why;
-  if (!input.Open(o.files[0], in, why)) {
-    return Fail(err, "convert", "cannot open '" + o.files[0] + "': " + why, kExitFailed);
+  if (!input.Open(o.files[0], io.in, why)) {
+    return Fail(io.err, "convert", "cannot open '" + o.files[0] + "': " + why, kExitFailed);
   }
   // Both directions go chunk by chunk, needing lines for one chunk only.
-  EditorSession session(rt, o.to_doc ? o.width : kDefaultTextWidth, kChunkLines);
-  if (!session.ok()) return Fail(err, "convert", session.error(), kExitFailed);
+  EditorSession session(rt, o.to_doc ? o.width : kDefaultTextWidth, o.to_doc ? kChunkLines : kRecordChunkLines);
+  if (!session.ok()) return Fail(io.err, "convert", session.error(), kExitFailed);
   ByteSource& raw = input.source();
   Utf8Source utf8(raw, o.translit);
   LineEndSource text(o.utf8 ? static_cast<ByteSource&>(utf8) : raw, !o.utf8);
-  std::string error;
   const bool lf = o.eol.empty() ? o.utf8 : o.eol == "lf";
-  bool ok = false;
-  StringSink output(o.to_doc ? input.SizeHint() + input.SizeHint() / 4 : input.SizeHint());
-  if (o.to_doc) {
-    // Imported and saved in one pass, into memory: the output is written
-    // only once the whole input has gone in.
-    ok = ImportTextAsDocument(rt, session.lines(), text, output, kMaxDocumentLines, error);
-  } else {
-    // Loaded and exported in one pass, into memory, as above; with
-    // --paragraphs each chunk tells which of its lines the layout broke.
-    Utf8Sink utf8_text(output);
-    LineEndSink lines(o.utf8 ? static_cast<ByteSink&>(utf8_text) : output, lf ? LineEnd::kLf : LineEnd::kCrLf);
-    auto soft = [&](host::Value& doc) { lines.AddJoined(SoftLineEnds(rt, doc)); };
-    ok = LoadDocumentAsText(rt, session.lines(), raw, lines, kMaxDocumentLines, error,
-                            o.paragraphs ? std::function<void(host::Value&)>(soft) : nullptr) &&
-         lines.Finish();
-    if (!ok && error.empty()) error = "cannot write the output";
-  }
-  if (!ok && error.find("no code page 437 form") != std::string::npos) error += " (--translit replaces it)";
-  if (!ok) return Fail(err, "convert", o.files[0] + ": " + error, kExitFailed);
-  if (utf8.replacements() > 0) {
-    err << "bureau convert: " << o.files[0] << ": " << utf8.replacements()
-        << (utf8.replacements() == 1 ? " character" : " characters")
-        << " without a code page 437 form replaced\n";
-  }
-  return WriteOutput("convert", o.files[1], out, err, [&](ByteSink& sink, std::string& error) {
-    if (sink.Write(output.bytes().data(), output.bytes().size())) return true;
-    error = "cannot write the output";
-    return false;
+  const std::size_t expected = o.to_doc ? input.SizeHint() + input.SizeHint() / 4 : input.SizeHint();
+  return WriteOutput("convert", o.files[1], o.files[0], io, Partial::kTakenBack, expected,
+                     [&](ByteSink& output, std::string& error) {
+    bool ok = false;
+    if (o.to_doc) {
+      ok = ImportTextAsDocument(rt, session.lines(), text, output, kMaxDocumentLines, error);
+    } else {
+      // With --paragraphs each chunk tells which of its lines the layout broke.
+      Utf8Sink utf8_text(output);
+      LineEndSink lines(o.utf8 ? static_cast<ByteSink&>(utf8_text) : output, lf ? LineEnd::kLf : LineEnd::kCrLf);
+      auto soft = [&](host::Value& doc) { lines.AddJoined(SoftLineEnds(rt, doc)); };
+      ok = LoadDocumentAsText(rt, session.lines(), raw, lines, kMaxDocumentLines, error,
+                              o.paragraphs ? std::function<void(host::Value&)>(soft) : nullptr) &&
+           lines.Finish();
+      if (!ok && error.empty()) error = "cannot write the output";
+    }
+    if (!ok && error.find("no code page 437 form") != std::string::npos) error += " (--translit replaces it)";
+    if (ok && utf8.replacements() > 0) {
+      io.err << "bureau convert: " << o.files[0] << ": " << utf8.replacements()
+             << (utf8.replacements() == 1 ? " character" : " characters")
+             << " without a code page 437 form replaced\n";
+    }
+    return ok;
   });
 }
 
@@ -457,7 +491,9 @@ bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& w
   return why.empty();
 }
 
-int Print(host::Runtime& rt, PrintOptions o, std::istream& in, std::ostream& out, std::ostream& err) {
+int Print(host::Runtime& rt, PrintOptions o, Streams& io) {
+  std::istream& in = io.in;
+  std::ostream& err = io.err;
   std::string codes_text, why;
   if (!ReadRegularFile(o.codes, codes_text, why)) {
     return Fail(err, "print", "cannot read '" + o.codes + "': " + why, kExitFailed);
@@ -479,7 +515,7 @@ int Print(host::Runtime& rt, PrintOptions o, std::istream& in, std::ostream& out
   if (o.last > count) {
     return Fail(err, "print", "the document has only " + std::to_string(count) + " lines", kExitFailed);
   }
-  return WriteOutput("print", o.output, out, err, [&](ByteSink& sink, std::string& error) {
+  return WriteOutput("print", o.output, o.output, io, Partial::kKept, 0, [&](ByteSink& sink, std::string& error) {
     return PrintLines(rt, session.lines(), setup, o.first, o.last, sink, error);
   });
 }
@@ -493,7 +529,7 @@ int RunConvert(host::Runtime& rt, const std::vector<std::string>& args, Streams&
   if (const int code = ParseCommand(app, "convert", kConvertHelp, args, io); code >= 0) return code;
   if (const std::string why = CheckConvert(o); !why.empty()) return UsageError(io, "convert", why);
   try {
-    return Convert(rt, o, io.in, io.out, io.err);
+    return Convert(rt, o, io);
   } catch (const host::HostRuntimeError& e) {
     return Fail(io.err, "convert", std::string("run-time error: ") + e.what(), kExitRuntimeError);
   }
@@ -506,7 +542,7 @@ int RunPrint(host::Runtime& rt, const std::vector<std::string>& args, Streams& i
   if (const int code = ParseCommand(app, "print", kPrintHelp, args, io); code >= 0) return code;
   if (const std::string why = CheckPrint(o); !why.empty()) return UsageError(io, "print", why);
   try {
-    return Print(rt, o, io.in, io.out, io.err);
+    return Print(rt, o, io);
   } catch (const host::HostRuntimeError& e) {
     return Fail(io.err, "print", std::string("run-time error: ") + e.what(), kExitRuntimeError);
   }

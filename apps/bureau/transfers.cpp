@@ -2,7 +2,10 @@
 // checked, module state left clean.
 #include "bureau/transfers.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -179,6 +182,33 @@ Value CodeField(const std::string& code) {
 
 }  // namespace
 
+FileSource::~FileSource() { ::close(fd_); }
+
+bool FileSource::Refill() {
+  if (!block_) block_ = std::make_unique_for_overwrite<char[]>(kReadBlock);
+  at_ = end_ = 0;
+  while (error_.empty()) {
+    const ssize_t got = ::read(fd_, block_.get(), kReadBlock);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error_ = std::string("cannot read: ") + std::strerror(errno);
+    if (got <= 0) return false;
+    end_ = static_cast<std::size_t>(got);
+    return true;
+  }
+  return false;
+}
+
+std::size_t FileSource::Read(char* out, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count && (at_ < end_ || Refill())) {
+    const std::size_t n = std::min(count - done, end_ - at_);
+    std::memcpy(out + done, block_.get() + at_, n);
+    at_ += n;
+    done += n;
+  }
+  return done;
+}
+
 std::size_t StreamSource::Read(char* out, std::size_t count) {
   in_.read(out, static_cast<std::streamsize>(count));
   return static_cast<std::size_t>(in_.gcount());
@@ -213,7 +243,9 @@ bool Utf8Sink::Write(const char* bytes, std::size_t count) {
 }
 
 std::size_t LineEndSource::Read(char* out, std::size_t count) {
-  while (pending_.empty()) {
+  while (handed_ == pending_.size()) {
+    pending_.clear();
+    handed_ = 0;
     char raw[kChunk];
     const std::size_t got = in_.Read(raw, sizeof raw);
     if (got == 0) return 0;
@@ -222,15 +254,23 @@ std::size_t LineEndSource::Read(char* out, std::size_t count) {
       started_ = true;
       if (skip_bom_ && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     }
-    for (char c : bytes) {
-      if (c == '\n' && !after_cr_) pending_ += '\r';
-      pending_ += c;
-      after_cr_ = c == '\r';
+    // Runs up to each line feed go on as they are; a line feed gets a
+    // carriage return in front unless one came right before it.
+    while (!bytes.empty()) {
+      const auto* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
+      const std::size_t run = lf != nullptr ? static_cast<std::size_t>(lf - bytes.data()) : bytes.size();
+      pending_.append(bytes.data(), run);
+      if (run > 0) after_cr_ = bytes[run - 1] == '\r';
+      if (lf == nullptr) break;
+      if (!after_cr_) pending_ += '\r';
+      pending_ += '\n';
+      after_cr_ = false;
+      bytes.remove_prefix(run + 1);
     }
   }
-  const std::size_t n = std::min(count, pending_.size());
-  std::memcpy(out, pending_.data(), n);
-  pending_.erase(0, n);
+  const std::size_t n = std::min(count, pending_.size() - handed_);
+  std::memcpy(out, pending_.data() + handed_, n);
+  handed_ += n;
   return n;
 }
 

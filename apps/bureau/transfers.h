@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +24,14 @@ namespace bureau::app {
 // The most lines a document can have: line numbers are 16-bit.
 inline constexpr int kMaxDocumentLines = 32767;
 inline constexpr int kDefaultTextWidth = 60;
-// The most lines one 4,096-byte chunk of plain text can make (a line ends
-// after at least one byte, and the end-of-text line follows), with room
-// to spare.
-inline constexpr int kChunkLines = 2 * 4096 + 2;
+// The most lines one 4,096-byte chunk of plain text can make: each line
+// takes at least one byte of the chunk (a carriage return, or a character
+// of a full line), and the end-of-text line follows, then one to spare.
+inline constexpr int kChunkLines = 4096 + 2;
+// The most lines one 4,096-byte chunk of a document file can hold: each
+// record takes at least its 8-byte head; one more for the end of the chunk
+// (LoadDocumentAsText) and one to spare.
+inline constexpr int kRecordChunkLines = 4096 / 8 + 2;
 
 // Where the bytes of a transfer come from. Read returns the bytes placed,
 // 0 at the end; a failure is reported through error().
@@ -43,6 +48,33 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual bool Write(const char* bytes, std::size_t count) = 0;
+};
+
+// Reads a file through its descriptor, which it owns and closes, in blocks
+// of kReadBlock bytes whatever the reader asks for: the transfers take 4,096
+// bytes at a time, and a read call per 4,096 bytes costs more than the
+// copying out of the block.
+class FileSource final : public ByteSource {
+ public:
+  static constexpr std::size_t kReadBlock = 32 * 1024;
+
+  explicit FileSource(int fd) : fd_(fd) {}
+  ~FileSource() override;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  std::size_t Read(char* out, std::size_t count) override;
+  // "cannot read: " and the system's reason, once a read failed.
+  std::string error() const override { return error_; }
+
+ private:
+  // Reads the next block; false at the end or on failure.
+  bool Refill();
+
+  int fd_;
+  std::unique_ptr<char[]> block_;  // kReadBlock bytes, made on the first read
+  std::size_t at_ = 0, end_ = 0;  // the unread bytes of the block
+  std::string error_;
 };
 
 class StreamSource final : public ByteSource {
@@ -109,7 +141,8 @@ class LineEndSource final : public ByteSource {
   bool skip_bom_;
   bool started_ = false;
   bool after_cr_ = false;
-  std::string pending_;  // bytes read but not yet handed on
+  std::string pending_;  // bytes read and converted, handed on from `handed_`
+  std::size_t handed_ = 0;
 };
 
 // How exported text ends its lines.

@@ -126,10 +126,42 @@ TEST(Transfers, PlainTextThroughUtf8) {
   }
 }
 
-// Importing and saving in one pass writes the bytes that ImportText and
+// Importing plain text and saving it in one pass writes the bytes ImportText and
 // SaveDocument write, over texts of many chunks with every kind of line end
-// and words longer than a line, and refuses the same texts as too long.
+// and words longer than a line, and over the densest texts (a line for
+// every byte of a chunk); it refuses the same texts as too long.
 TEST(Transfers, TextImportedAsADocumentInOnePass) {
+  auto check = [](int width, const std::string& text) {
+    SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(text.size()) + " bytes");
+    TestEditor whole(TransferSetup(width, kMaxDocumentLines));
+    host::Value lines = BlankLineArray(whole.ctx, kMaxDocumentLines + 1);
+    std::istringstream in(text);
+    StreamSource source(in);
+    std::string error;
+    ASSERT_TRUE(ImportText(bureau::testing::TestRuntime(), lines, source, error)) << error;
+    const int count = whole.ctx.line_count;
+    const std::string expected = Save(lines);
+
+    for (int max_lines : {count, count - 1}) {
+      TestEditor pass(TransferSetup(width, kChunkLines));
+      host::Value chunk_lines = BlankLineArray(pass.ctx, kChunkLines + 1);
+      std::istringstream again(text);
+      StreamSource again_source(again);
+      std::ostringstream out;
+      StreamSink sink(out);
+      error.clear();
+      const bool ok = ImportTextAsDocument(bureau::testing::TestRuntime(), chunk_lines, again_source, sink,
+                                           max_lines, error);
+      EXPECT_EQ(editor::TransferLine(bureau::testing::TestRuntime()), 1) << "no transfer is left under way";
+      if (max_lines == count) {
+        ASSERT_TRUE(ok) << error;
+        EXPECT_EQ(out.str(), expected);
+      } else {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, "the text needs more lines than the editor holds");
+      }
+    }
+  };
   std::mt19937 rng(12);
   for (int width : {7, 60, 254}) {
     for (std::size_t size : {0u, 5u, 4096u, 4097u, 30000u}) {
@@ -143,38 +175,10 @@ TEST(Transfers, TextImportedAsADocumentInOnePass) {
         else text += "ab- c"[k % 5];
       }
       text.resize(size);
-      SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(size) + " bytes");
-
-      TestEditor whole(TransferSetup(width, kMaxDocumentLines));
-      host::Value lines = BlankLineArray(whole.ctx, kMaxDocumentLines + 1);
-      std::istringstream in(text);
-      StreamSource source(in);
-      std::string error;
-      ASSERT_TRUE(ImportText(bureau::testing::TestRuntime(), lines, source, error)) << error;
-      const int count = whole.ctx.line_count;
-      const std::string expected = Save(lines);
-
-      for (int max_lines : {count, count - 1}) {
-        TestEditor pass(TransferSetup(width, kChunkLines));
-        host::Value chunk_lines = BlankLineArray(pass.ctx, kChunkLines + 1);
-        std::istringstream again(text);
-        StreamSource again_source(again);
-        std::ostringstream out;
-        StreamSink sink(out);
-        error.clear();
-        const bool ok = ImportTextAsDocument(bureau::testing::TestRuntime(), chunk_lines, again_source, sink,
-                                             max_lines, error);
-        EXPECT_EQ(editor::TransferLine(bureau::testing::TestRuntime()), 1) << "no transfer is left under way";
-        if (max_lines == count) {
-          ASSERT_TRUE(ok) << error;
-          EXPECT_EQ(out.str(), expected);
-        } else {
-          EXPECT_FALSE(ok);
-          EXPECT_EQ(error, "the text needs more lines than the editor holds");
-        }
-      }
+      check(width, text);
     }
   }
+  for (const std::string& dense : {std::string(9000, '\r'), std::string(9000, 'a')}) check(1, dense);
 }
 
 // Loading a document file and exporting it in one pass writes the bytes
@@ -183,9 +187,10 @@ TEST(Transfers, TextImportedAsADocumentInOnePass) {
 // what they refuse.
 TEST(Transfers, DocumentExportedAsTextInOnePass) {
   std::mt19937 rng(21);
-  for (int width : {9, 76}) {
+  for (int width : {1, 9, 76}) {
+    // At width 1, lines of one cell or none: the smallest records.
     std::string text;
-    for (int k = 0; k < 30000; ++k) text += "ab- c\r"[rng() % 6];
+    for (int k = 0; k < 30000; ++k) text += width == 1 ? "a\r\r"[rng() % 3] : "ab- c\r"[rng() % 6];
     TestEditor made(TransferSetup(width, kMaxDocumentLines));
     host::Value lines = BlankLineArray(made.ctx, kMaxDocumentLines + 1);
     std::istringstream in(text);
@@ -209,8 +214,8 @@ TEST(Transfers, DocumentExportedAsTextInOnePass) {
       const int count = whole.ctx.line_count;
 
       for (int max_lines : {count, count - 1}) {
-        TestEditor pass(TransferSetup(60, kChunkLines));
-        host::Value chunk_lines = BlankLineArray(pass.ctx, kChunkLines + 1);
+        TestEditor pass(TransferSetup(60, kRecordChunkLines));
+        host::Value chunk_lines = BlankLineArray(pass.ctx, kRecordChunkLines + 1);
         std::istringstream again(bytes);
         StreamSource again_source(again);
         std::ostringstream out;
