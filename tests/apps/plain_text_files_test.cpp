@@ -97,6 +97,32 @@ TEST(PlainTextFiles, ParagraphsJoinAcrossTheChunksOfALongDocument) {
   EXPECT_EQ(Export(doc, {"--utf8", "--paragraphs"}), text);
 }
 
+// Standard output that is a file is written as the conversion goes, and cut
+// back when the conversion fails past the first bytes written: `>` leaves
+// an empty file, `>>` the file as it was. A pipe gets the same bytes.
+TEST(PlainTextFiles, StandardOutputFileIsCutBackWhenAConversionFails) {
+  std::string good;
+  while (good.size() < 200000) good += "Sehr geehrte Damen und Herren, anbei die Unterlagen.\n";
+  const std::string bad = good + "9\xE2\x80\x93" "10 Uhr\n";
+  const std::string out = "/tmp/bureau_stdout_" + std::to_string(::getpid());
+  auto file = [&] { return testing::RunProgram("cat " + out).out; };
+
+  CliRun r = testing::RunProgram("$BUREAU convert --to-doc --utf8 - - > " + out, bad);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("U+2013"), std::string::npos) << r.err;
+  EXPECT_EQ(file(), "");
+  testing::RunProgram("printf kept > " + out);
+  r = testing::RunProgram("$BUREAU convert --to-doc --utf8 - - >> " + out, bad);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(file(), "kept");
+
+  const std::string piped = Import(good, 60);
+  r = testing::RunProgram("$BUREAU convert --to-doc --utf8 - - >> " + out, good);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(file() == "kept" + piped) << "the document follows what the file held";
+  ::unlink(out.c_str());
+}
+
 TEST(PlainTextFiles, ACharacterWithoutAFormIsNamedOrTransliterated) {
   const std::string text = "Termin:\n9\xE2\x80\x93" "10 Uhr, \xE2\x80\x9E" "Auf Wiedersehen\xE2\x80\x9C\n";
   const std::string out = "/tmp/bureau_translit_" + std::to_string(::getpid()) + ".doc";
