@@ -8,6 +8,8 @@ packages=(cmake g++ make pkg-config liblua5.4-dev lua5.4 libgtest-dev libgmock-d
 packages+=(libncurses-dev tmux)
 # the command line's parser, the prompt's line editor, the man page's source format
 packages+=(libcli11-dev libedit-dev scdoc)
+# libedit's own libraries, linked into the program with it (static archives)
+packages+=(libbsd-dev libmd-dev)
 # clang and its runtime libraries (libFuzzer, sanitizers) for the fuzz build
 packages+=(clang libclang-rt-14-dev)
 # the calendar's tests: Debian's python3 with a real iCalendar parser
