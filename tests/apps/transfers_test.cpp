@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -126,6 +127,46 @@ TEST(Transfers, PlainTextThroughUtf8) {
   }
 }
 
+// The one-pass transfers, ImportTextAsDocument and LoadDocumentAsText.
+using OnePass = bool (*)(host::Runtime&, host::Value&, ByteSource&, ByteSink&, int, std::string&);
+
+// Runs `one_pass` over `input` on an editor of `width` with room for
+// `capacity` lines, once allowing the `count` lines the input makes and once
+// one fewer: the first writes `expected` (when set), the second is refused
+// (with `refusal`, when given). Every run leaves no transfer under way.
+void CheckOnePass(OnePass one_pass, int width, int capacity, const std::string& input, int count,
+                  const std::optional<std::string>& expected, const std::string& refusal = "") {
+  for (int max_lines : {count, count - 1}) {
+    TestEditor pass(TransferSetup(width, capacity));
+    host::Value chunk_lines = BlankLineArray(pass.ctx, capacity + 1);
+    std::istringstream in(input);
+    StreamSource source(in);
+    std::ostringstream out;
+    StreamSink sink(out);
+    std::string error;
+    const bool ok = one_pass(bureau::testing::TestRuntime(), chunk_lines, source, sink, max_lines, error);
+    EXPECT_EQ(editor::TransferLine(bureau::testing::TestRuntime()), 1) << "no transfer is left under way";
+    if (expected && max_lines == count) {
+      ASSERT_TRUE(ok) << error;
+      EXPECT_EQ(out.str(), *expected);
+    } else {
+      EXPECT_FALSE(ok);
+      if (refusal.empty()) EXPECT_FALSE(error.empty());
+      else EXPECT_EQ(error, refusal);
+    }
+  }
+}
+
+bool ImportInOnePass(host::Runtime& rt, host::Value& lines, ByteSource& in, ByteSink& out, int max_lines,
+                     std::string& error) {
+  return ImportTextAsDocument(rt, lines, in, out, max_lines, error);
+}
+
+bool ExportInOnePass(host::Runtime& rt, host::Value& lines, ByteSource& in, ByteSink& out, int max_lines,
+                     std::string& error) {
+  return LoadDocumentAsText(rt, lines, in, out, max_lines, error);
+}
+
 // Importing plain text and saving it in one pass writes the bytes ImportText and
 // SaveDocument write, over texts of many chunks with every kind of line end
 // and words longer than a line, and over the densest texts (a line for
@@ -139,28 +180,8 @@ TEST(Transfers, TextImportedAsADocumentInOnePass) {
     StreamSource source(in);
     std::string error;
     ASSERT_TRUE(ImportText(bureau::testing::TestRuntime(), lines, source, error)) << error;
-    const int count = whole.ctx.line_count;
-    const std::string expected = Save(lines);
-
-    for (int max_lines : {count, count - 1}) {
-      TestEditor pass(TransferSetup(width, kChunkLines));
-      host::Value chunk_lines = BlankLineArray(pass.ctx, kChunkLines + 1);
-      std::istringstream again(text);
-      StreamSource again_source(again);
-      std::ostringstream out;
-      StreamSink sink(out);
-      error.clear();
-      const bool ok = ImportTextAsDocument(bureau::testing::TestRuntime(), chunk_lines, again_source, sink,
-                                           max_lines, error);
-      EXPECT_EQ(editor::TransferLine(bureau::testing::TestRuntime()), 1) << "no transfer is left under way";
-      if (max_lines == count) {
-        ASSERT_TRUE(ok) << error;
-        EXPECT_EQ(out.str(), expected);
-      } else {
-        EXPECT_FALSE(ok);
-        EXPECT_EQ(error, "the text needs more lines than the editor holds");
-      }
-    }
+    CheckOnePass(ImportInOnePass, width, kChunkLines, text, whole.ctx.line_count, Save(lines),
+                 "the text needs more lines than the editor holds");
   };
   std::mt19937 rng(12);
   for (int width : {7, 60, 254}) {
@@ -211,27 +232,8 @@ TEST(Transfers, DocumentExportedAsTextInOnePass) {
       error.clear();
       const bool loads = LoadDocument(bureau::testing::TestRuntime(), loaded, file_source, error) &&
                          ExportText(bureau::testing::TestRuntime(), loaded, expected_sink, error);
-      const int count = whole.ctx.line_count;
-
-      for (int max_lines : {count, count - 1}) {
-        TestEditor pass(TransferSetup(60, kRecordChunkLines));
-        host::Value chunk_lines = BlankLineArray(pass.ctx, kRecordChunkLines + 1);
-        std::istringstream again(bytes);
-        StreamSource again_source(again);
-        std::ostringstream out;
-        StreamSink sink(out);
-        error.clear();
-        const bool ok = LoadDocumentAsText(bureau::testing::TestRuntime(), chunk_lines, again_source, sink,
-                                           max_lines, error);
-        EXPECT_EQ(editor::TransferLine(bureau::testing::TestRuntime()), 1) << "no transfer is left under way";
-        if (loads && max_lines == count) {
-          ASSERT_TRUE(ok) << error;
-          EXPECT_EQ(out.str(), expected.str());
-        } else {
-          EXPECT_FALSE(ok);
-          EXPECT_FALSE(error.empty());
-        }
-      }
+      CheckOnePass(ExportInOnePass, 60, kRecordChunkLines, bytes, whole.ctx.line_count,
+                   loads ? std::optional<std::string>(expected.str()) : std::nullopt);
     }
   }
 }
