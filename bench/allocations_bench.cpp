@@ -8,8 +8,6 @@
 
 #include <lua.hpp>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "bench_support.h"
@@ -17,24 +15,13 @@
 #include "bureau/lua_values.h"
 #include "editor/context.h"
 #include "host/call_frame.h"
+#include "support/counting_new.h"
 
 namespace {
 
-std::size_t cpp_allocations = 0;
 std::size_t lua_allocations = 0;
 
 }  // namespace
-
-void* operator new(std::size_t size) {
-  ++cpp_allocations;
-  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -118,12 +105,12 @@ void FromCpp(benchmark::State& state, const std::string& name) {
   std::size_t counted = 0;
   for (auto _ : state) {
     Reset(doc, line);
-    const std::size_t before = cpp_allocations;
-    frame.Clear();
-    for (const Value& v : c.values) frame.AddValue(v);
-    if (c.with_document) frame.AddReference(&doc);
-    benchmark::DoNotOptimize(bureau::host::CallNative(rt, function, frame));
-    counted += cpp_allocations - before;
+    counted += bureau::testing::AllocationsOf([&] {
+      frame.Clear();
+      for (const Value& v : c.values) frame.AddValue(v);
+      if (c.with_document) frame.AddReference(&doc);
+      benchmark::DoNotOptimize(bureau::host::CallNative(rt, function, frame));
+    });
   }
   Report(state, counted, 0);
   bureau::bench::Natives().Call("C_CLOSE");
@@ -156,12 +143,13 @@ void FromLua(benchmark::State& state, const std::string& name) {
     Reset(doc, line);
     lua_getglobal(L, c.name);
     for (int k = 1; k <= count; ++k) lua_rawgeti(L, args, k);
-    const std::size_t before = cpp_allocations, before_lua = lua_allocations;
-    if (lua_pcall(L, count, 1, 0) != LUA_OK) {
+    const std::size_t before_lua = lua_allocations;
+    int status = LUA_OK;
+    counted += bureau::testing::AllocationsOf([&] { status = lua_pcall(L, count, 1, 0); });
+    if (status != LUA_OK) {
       state.SkipWithError(lua_tostring(L, -1));
       break;
     }
-    counted += cpp_allocations - before;
     counted_lua += lua_allocations - before_lua;
     lua_pop(L, 1);
   }

@@ -5,47 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "bureau/lua_host.h"
 #include "host/call_frame.h"
 #include "host/value.h"
+#include "support/counting_new.h"
 #include "support/test_runtime.h"
-
-namespace {
-
-bool counting = false;
-std::size_t allocations = 0;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting) ++allocations;
-  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace bureau::app {
 namespace {
 
 using host::Value;
 
-// Counts the allocations `work` makes.
-template <class Work>
-std::size_t AllocationsOf(Work work) {
-  allocations = 0;
-  counting = true;
-  work();
-  counting = false;
-  return allocations;
-}
+using testing::AllocationsOf;
 
 TEST(CallAllocations, NumbersDatesAndShortTextsFromCpp) {
   host::Runtime& rt = testing::TestRuntime();
