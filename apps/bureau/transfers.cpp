@@ -276,21 +276,42 @@ std::size_t LineEndSource::Read(char* out, std::size_t count) {
 
 bool LineEndSink::Write(const char* bytes, std::size_t count) {
   buffer_.clear();
-  const std::string_view eol = end_ == LineEnd::kLf ? "\n" : "\r\n";
-  for (std::size_t k = 0; k < count; ++k) {
-    const char c = bytes[k];
-    if (held_cr_ && c == '\n') {
-      held_cr_ = false;
-      const bool joined = line_ < joined_.size() && joined_[line_];
-      ++line_;
-      if (!joined) buffer_ += eol;
-      continue;
+  std::size_t k = 0;
+  if (held_cr_ && count > 0) {
+    held_cr_ = false;
+    if (bytes[0] == '\n') {
+      EndLine();
+      k = 1;
+    } else {
+      buffer_ += '\r';
     }
-    if (held_cr_) buffer_ += '\r';
-    held_cr_ = c == '\r';
-    if (!held_cr_) buffer_ += c;
+  }
+  // Runs up to each carriage return go on as they are; a CR LF ends a line,
+  // a CR at the end of the bytes waits for the next ones.
+  while (k < count) {
+    const auto* cr = static_cast<const char*>(std::memchr(bytes + k, '\r', count - k));
+    const std::size_t at = cr != nullptr ? static_cast<std::size_t>(cr - bytes) : count;
+    buffer_.append(bytes + k, at - k);
+    if (cr == nullptr) break;
+    if (at + 1 == count) {
+      held_cr_ = true;
+      break;
+    }
+    if (bytes[at + 1] == '\n') {
+      EndLine();
+      k = at + 2;
+    } else {
+      buffer_ += '\r';
+      k = at + 1;
+    }
   }
   return out_.Write(buffer_.data(), buffer_.size());
+}
+
+void LineEndSink::EndLine() {
+  const bool joined = line_ < joined_.size() && joined_[line_];
+  ++line_;
+  if (!joined) buffer_ += end_ == LineEnd::kLf ? std::string_view("\n") : std::string_view("\r\n");
 }
 
 bool LineEndSink::Finish() {

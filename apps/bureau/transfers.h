@@ -163,6 +163,9 @@ class LineEndSink final : public ByteSink {
   void AddJoined(const std::vector<bool>& more) { joined_.insert(joined_.end(), more.begin(), more.end()); }
 
  private:
+  // Ends the next line: its line end goes into the buffer unless joined.
+  void EndLine();
+
   ByteSink& out_;
   LineEnd end_;
   std::vector<bool> joined_;

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "editor/document_file.h"
 #include "editor/transfer_support.h"
@@ -235,6 +236,47 @@ TEST(Transfers, DocumentExportedAsTextInOnePass) {
       CheckOnePass(ExportInOnePass, 60, kRecordChunkLines, bytes, whole.ctx.line_count,
                    loads ? std::optional<std::string>(expected.str()) : std::nullopt);
     }
+  }
+}
+
+// The line-end filter of exported text, byte by byte: a CR LF ends a line,
+// written as `eol` unless the line is joined; any other byte, a lone CR
+// included, goes on as it is.
+std::string LineEndsByModel(const std::string& text, const std::string& eol, const std::vector<bool>& joined) {
+  std::string out;
+  std::size_t line = 0;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') {
+      if (!(line < joined.size() && joined[line])) out += eol;
+      ++line;
+      ++k;
+    } else {
+      out += text[k];
+    }
+  }
+  return out;
+}
+
+// Random texts of CR, LF and letters, written in random pieces, with random
+// joined lines, come out as the byte-by-byte model says.
+TEST(Transfers, LineEndSinkAgreesWithTheByteByByteModel) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(rng() % 40, 'x');
+    for (char& c : text) c = "\r\nab"[rng() % 4];
+    std::vector<bool> joined(rng() % 12);
+    for (std::size_t k = 0; k < joined.size(); ++k) joined[k] = rng() % 2 == 0;
+    const LineEnd end = rng() % 2 == 0 ? LineEnd::kLf : LineEnd::kCrLf;
+    std::ostringstream out;
+    StreamSink sink(out);
+    LineEndSink lines(sink, end, joined);
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t piece = std::min<std::size_t>(rng() % 6, text.size() - at);
+      ASSERT_TRUE(lines.Write(text.data() + at, piece));
+      at += piece;
+    }
+    ASSERT_TRUE(lines.Finish());
+    EXPECT_EQ(out.str(), LineEndsByModel(text, end == LineEnd::kLf ? "\n" : "\r\n", joined)) << text;
   }
 }
 
