@@ -428,7 +428,10 @@ int Convert(host::Runtime& rt, const ConvertOptions& o, Streams& io) {
     return Fail(io.err, "convert", "cannot open '" + o.files[0] + "': " + why, kExitFailed);
   }
   // Both directions go chunk by chunk, needing lines for one chunk only.
-  EditorSession session(rt, o.to_doc ? o.width : kDefaultTextWidth, o.to_doc ? kChunkLines : kRecordChunkLines);
+  // A chunk of prose makes a few dozen lines; the editor starts with room
+  // for a few hundred and takes room for the most a chunk can make only
+  // when a chunk needs it (each element the editor holds is memory touched).
+  EditorSession session(rt, o.to_doc ? o.width : kDefaultTextWidth, o.to_doc ? kFirstChunkLines : kRecordChunkLines);
   if (!session.ok()) return Fail(io.err, "convert", session.error(), kExitFailed);
   ByteSource& raw = input.source();
   Utf8Source utf8(raw, o.translit);
@@ -439,7 +442,9 @@ int Convert(host::Runtime& rt, const ConvertOptions& o, Streams& io) {
                      [&](ByteSink& output, std::string& error) {
     bool ok = false;
     if (o.to_doc) {
-      ok = ImportTextAsDocument(rt, session.lines(), text, output, kMaxDocumentLines, error);
+      bool grown = false;
+      auto grow = [&] { return !std::exchange(grown, true) && session.Reopen(kChunkLines); };
+      ok = ImportTextAsDocument(rt, session.lines(), text, output, kMaxDocumentLines, error, grow);
     } else {
       // With --paragraphs each chunk tells which of its lines the layout broke.
       Utf8Sink utf8_text(output);

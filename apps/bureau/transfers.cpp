@@ -320,16 +320,26 @@ bool LineEndSink::Finish() {
   return out_.Write("\r", 1);
 }
 
-EditorSession::EditorSession(host::Runtime& rt, int text_width, int capacity) : rt_(rt) {
+EditorSession::EditorSession(host::Runtime& rt, int text_width, int capacity)
+    : rt_(rt), text_width_(text_width), lines_(Value::NewArray(0)) {
+  Open(capacity);
+}
+
+bool EditorSession::Reopen(int capacity) { return Open(capacity); }
+
+bool EditorSession::Open(int capacity) {
   // The elements start as empty texts, which read as blank lines: a line
   // gets its bytes when it is first stored, so a short document neither
   // allocates nor touches memory for the lines it never has.
-  lines_ = Value::NewArray(static_cast<std::size_t>(capacity) + 1);
-  for (Value& v : lines_.array()->items) v = Value::Text(std::string());
-  Natives natives(rt);
-  const int ok = natives.CallInt("C_INIT", lines_, 0, 0, 24, 79, capacity, text_width, 0);
-  if (Missing(natives, error_)) return;
+  auto& items = lines_.array()->items;
+  const std::size_t had = items.size();
+  items.resize(std::max(had, static_cast<std::size_t>(capacity) + 1));
+  for (std::size_t k = had; k < items.size(); ++k) items[k] = Value::Text(std::string());
+  Natives natives(rt_);
+  const int ok = natives.CallInt("C_INIT", lines_, 0, 0, 24, 79, capacity, text_width_, 0);
+  if (Missing(natives, error_)) return false;
   if (ok != 1) error_ = "not enough memory for the editor";
+  return error_.empty();
 }
 
 EditorSession::~EditorSession() {
@@ -475,7 +485,7 @@ namespace {
 // Sets `refused` when C_LOAD_ASC ran out of lines: that ends the import,
 // which C_LOAD_INI must then not complete.
 bool ImportChunks(Natives& natives, Value& lines, ByteSource& in, const std::function<bool()>& taken,
-                  bool& refused, std::string& error) {
+                  bool& refused, std::string& error, const std::function<bool()>& grow = {}) {
   Value chunk = Value::Text(std::string(kChunk, '\0'));
   std::size_t have = 0;
   bool ended = false;
@@ -483,8 +493,11 @@ bool ImportChunks(Natives& natives, Value& lines, ByteSource& in, const std::fun
     have = Fill(in, chunk.text(), have, kChunk, ended);
     if (SourceFailed(in, error)) return false;
     // A full chunk is taken to be followed by more; a shorter one is the last.
-    const int r = natives.CallInt("C_LOAD_ASC", lines, &chunk, static_cast<int>(have));
+    int r = natives.CallInt("C_LOAD_ASC", lines, &chunk, static_cast<int>(have));
     if (Missing(natives, error)) return false;
+    // Out of lines: the load starts again at line 1, so the same chunk can
+    // go in again once the editor holds more.
+    while (r < 0 && grow && grow()) r = natives.CallInt("C_LOAD_ASC", lines, &chunk, static_cast<int>(have));
     if (r < 0) {
       refused = true;
       error = "the text needs more lines than the editor holds";
@@ -508,7 +521,7 @@ bool ImportText(host::Runtime& rt, Value& lines, ByteSource& in, std::string& er
 }
 
 bool ImportTextAsDocument(host::Runtime& rt, Value& lines, ByteSource& in, ByteSink& out, int max_lines,
-                          std::string& error) {
+                          std::string& error, const std::function<bool()>& grow) {
   Natives natives(rt);
   Value header = Value::Text(std::string(kHeader + 1, '\0'));
   if (natives.CallInt("C_SAVE_HEA", &header) != static_cast<int>(kHeader) || Missing(natives, error)) {
@@ -531,7 +544,7 @@ bool ImportTextAsDocument(host::Runtime& rt, Value& lines, ByteSource& in, ByteS
       return false;
     }
     return SavePieces(natives, "C_SAVE_CW", lines, out, error);
-  }, refused, error);
+  }, refused, error, grow);
   if (!refused) natives.Call("C_LOAD_INI");
   return ok && error.empty();
 }

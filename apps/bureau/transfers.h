@@ -28,6 +28,9 @@ inline constexpr int kDefaultTextWidth = 60;
 // takes at least one byte of the chunk (a carriage return, or a character
 // of a full line), and the end-of-text line follows, then one to spare.
 inline constexpr int kChunkLines = 4096 + 2;
+// Room enough for the lines of a chunk of prose at any usual width (a
+// block of the line array); a denser chunk needs up to kChunkLines.
+inline constexpr int kFirstChunkLines = 255;
 // The most lines one 4,096-byte chunk of a document file can hold: each
 // record takes at least its 8-byte head; one more for the end of the chunk
 // (LoadDocumentAsText) and one to spare.
@@ -187,11 +190,18 @@ class EditorSession {
 
   // False, with error() set, when C_INIT failed.
   bool ok() const { return error_.empty(); }
+  // Opens the editor again on room for `capacity` lines, with the text
+  // width it was opened with; the elements the array gains are empty
+  // texts. False, with error() set, when C_INIT failed.
+  bool Reopen(int capacity);
   const std::string& error() const { return error_; }
   host::Value& lines() { return lines_; }
 
  private:
+  bool Open(int capacity);
+
   host::Runtime& rt_;
+  int text_width_;
   host::Value lines_;
   std::string error_;
 };
@@ -229,8 +239,11 @@ bool ImportText(host::Runtime& rt, host::Value& lines, ByteSource& in, std::stri
 // by SaveDocument; a text of more than `max_lines` lines is refused as
 // ImportText refuses one beyond the editor's capacity. The editor holds no
 // document afterwards.
+// When a chunk makes more lines than the editor holds, `grow` (when given)
+// may give it more: it returns true when it did, and the chunk goes in
+// again.
 bool ImportTextAsDocument(host::Runtime& rt, host::Value& lines, ByteSource& in, ByteSink& out, int max_lines,
-                          std::string& error);
+                          std::string& error, const std::function<bool()>& grow = {});
 
 // The printer codes and the page layout. Codes are the bytes to send, 0
 // included (at most 16 each); index 0 is the job start (on) or end (off),

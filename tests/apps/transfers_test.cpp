@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/document_file.h"
@@ -181,8 +182,22 @@ TEST(Transfers, TextImportedAsADocumentInOnePass) {
     StreamSource source(in);
     std::string error;
     ASSERT_TRUE(ImportText(bureau::testing::TestRuntime(), lines, source, error)) << error;
-    CheckOnePass(ImportInOnePass, width, kChunkLines, text, whole.ctx.line_count, Save(lines),
+    const std::string expected = Save(lines);
+    CheckOnePass(ImportInOnePass, width, kChunkLines, text, whole.ctx.line_count, expected,
                  "the text needs more lines than the editor holds");
+
+    // An editor with room for a few lines grows when a chunk needs more.
+    EditorSession session(bureau::testing::TestRuntime(), width, 16);
+    bool grown = false;
+    std::istringstream again(text);
+    StreamSource again_source(again);
+    std::ostringstream out;
+    StreamSink sink(out);
+    ASSERT_TRUE(ImportTextAsDocument(bureau::testing::TestRuntime(), session.lines(), again_source, sink,
+                                     kMaxDocumentLines, error,
+                                     [&] { return !std::exchange(grown, true) && session.Reopen(kChunkLines); }))
+        << error;
+    EXPECT_EQ(out.str(), expected);
   };
   std::mt19937 rng(12);
   for (int width : {7, 60, 254}) {
