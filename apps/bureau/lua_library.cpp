@@ -47,50 +47,58 @@ struct NativeBinding {
 
 // ---------------------------------------------------------- native calls
 
-// Fills the call's frame from the Lua arguments: a box passes its value by
-// reference, a table a copy that goes back after the call, a host array the
-// array itself. Numbers, logicals and texts go straight into the frame's
-// slots, which keep their text buffers from call to call.
+// Adds an argument that is no number and no text: a box passes its value by
+// reference, a table a copy that goes back after the call, anything else
+// its host value. Kept apart from AddArguments, whose loop over numbers and
+// texts then needs no room for a converted value.
+[[gnu::noinline]] bool AddOtherArgument(lua_State* L, int k, int type, const host::NativeEntry& entry,
+                                        ScriptState& state, NativeCall& call) {
+  switch (type) {
+    case LUA_TBOOLEAN: call.frame.AddSlot() = host::Value::Logical(lua_toboolean(L, k) != 0); return true;
+    case LUA_TNIL: call.frame.AddSlot().Reset(); return true;
+    case LUA_TUSERDATA:
+      if (HostTypeAt(L, k, state) == HostType::kBox) {
+        call.frame.AddReference(&static_cast<Box*>(lua_touserdata(L, k))->value);
+        return true;
+      }
+      break;
+    default: break;
+  }
+  // A table takes a stack slot per level while it is converted, and again
+  // while it is written back.
+  if (!lua_checkstack(L, kMaxTableDepth + 8)) {
+    state.message = "bad argument #" + std::to_string(k) + " to '" + entry.name + "' (host values nested too deeply)";
+    return false;
+  }
+  host::Value value;
+  if (!ToHostValue(L, k, state, value)) {
+    state.message = "bad argument #" + std::to_string(k) + " to '" + entry.name + "' (" + state.message + ")";
+    return false;
+  }
+  if (type == LUA_TTABLE) call.copies.push_back(TableCopy{k, value});
+  call.frame.AddValue(std::move(value));
+  return true;
+}
+
+// Fills the call's frame from the Lua arguments. Numbers and texts go
+// straight into the frame's slots, which keep their text buffers from call
+// to call; the rest see AddOtherArgument.
 bool AddArguments(lua_State* L, const host::NativeEntry& entry, ScriptState& state, NativeCall& call) {
   const int count = lua_gettop(L);
   for (int k = 1; k <= count; ++k) {
-    switch (lua_type(L, k)) {
-      case LUA_TNUMBER: {
-        int is_integer = 0;
-        const lua_Integer i = lua_tointegerx(L, k, &is_integer);
-        if (is_integer) call.frame.AddSlot().SetInteger(i);
-        else call.frame.AddSlot().SetNumber(host::Number::FromReal(lua_tonumber(L, k)));
-        continue;
-      }
-      case LUA_TSTRING: {
-        std::size_t len = 0;
-        const char* bytes = lua_tolstring(L, k, &len);
-        call.frame.AddSlot().SetText(std::string_view(bytes, len));
-        continue;
-      }
-      case LUA_TBOOLEAN: call.frame.AddSlot() = host::Value::Logical(lua_toboolean(L, k) != 0); continue;
-      case LUA_TNIL: call.frame.AddSlot().Reset(); continue;
-      case LUA_TUSERDATA:
-        if (HostTypeAt(L, k, state) == HostType::kBox) {
-          call.frame.AddReference(&static_cast<Box*>(lua_touserdata(L, k))->value);
-          continue;
-        }
-        break;
-      default: break;
-    }
-    // A table takes a stack slot per level while it is converted, and again
-    // while it is written back.
-    if (!lua_checkstack(L, kMaxTableDepth + 8)) {
-      state.message = "bad argument #" + std::to_string(k) + " to '" + entry.name + "' (host values nested too deeply)";
+    const int type = lua_type(L, k);
+    if (type == LUA_TNUMBER) {
+      int is_integer = 0;
+      const lua_Integer i = lua_tointegerx(L, k, &is_integer);
+      if (is_integer) call.frame.AddInteger(i);
+      else call.frame.AddSlot().SetNumber(host::Number::FromReal(lua_tonumber(L, k)));
+    } else if (type == LUA_TSTRING) {
+      std::size_t len = 0;
+      const char* bytes = lua_tolstring(L, k, &len);
+      call.frame.AddSlot().SetText(std::string_view(bytes, len));
+    } else if (!AddOtherArgument(L, k, type, entry, state, call)) {
       return false;
     }
-    host::Value value;
-    if (!ToHostValue(L, k, state, value)) {
-      state.message = "bad argument #" + std::to_string(k) + " to '" + entry.name + "' (" + state.message + ")";
-      return false;
-    }
-    if (lua_type(L, k) == LUA_TTABLE) call.copies.push_back(TableCopy{k, value});
-    call.frame.AddValue(std::move(value));
   }
   return true;
 }
@@ -100,7 +108,7 @@ bool AddArguments(lua_State* L, const host::NativeEntry& entry, ScriptState& sta
 // with the message in state.message and no record taken, when the call
 // failed. No Lua code runs here: no Lua error is raised and no exception
 // leaves.
-NativeCall* RunNative(lua_State* L, const host::NativeEntry& entry, ScriptState& state) {
+[[gnu::always_inline]] inline NativeCall* RunNative(lua_State* L, const host::NativeEntry& entry, ScriptState& state) {
   const std::size_t depth = state.calls.depth();
   try {
     NativeCall& call = state.calls.Enter();
@@ -119,6 +127,13 @@ NativeCall* RunNative(lua_State* L, const host::NativeEntry& entry, ScriptState&
   return nullptr;
 }
 
+// Pushes the result of a call: an integer, what most natives give back,
+// without a detour.
+inline void PushResult(lua_State* L, const host::Value& result, ScriptState& state) {
+  if (result.IsNumber() && result.number().is_integer) lua_pushinteger(L, result.number().integer);
+  else PushHostValue(L, result, state);
+}
+
 // The Lua function of every native; its upvalue is its NativeBinding. The
 // C++ objects of the call live in its record in the ScriptState (see
 // NativeCall): a Lua error raised here (the run-time error, or Lua's own
@@ -134,7 +149,7 @@ int CallNativeFromLua(lua_State* L) {
   NativeCall* call = RunNative(L, *binding.entry, state);
   if (call == nullptr) return RaiseScriptMessage(L, state);
   for (const TableCopy& copy : call->copies) WriteBackTable(L, *call, copy);
-  PushHostValue(L, call->frame.result(), state);
+  PushResult(L, call->frame.result(), state);
   state.calls.Leave();
   return 1;
 }

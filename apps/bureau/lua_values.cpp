@@ -3,7 +3,10 @@
 #include "bureau/lua_values.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -97,16 +100,25 @@ host::Date& CheckDate(lua_State* L, int index) {
   return *static_cast<host::Date*>(luaL_checkudata(L, index, kDateMeta));
 }
 
-// The date is taken by value: making the userdata may run finalizers that
-// free the place it came from. The metatable comes from its registry slot,
-// not by name: a date is what most calls hand back.
-void PushDate(lua_State* L, host::Date date, const ScriptState& state) {
-  new (lua_newuserdatauv(L, sizeof(host::Date), 0)) host::Date(date);
+// The date is copied before the userdata is made: making it may run
+// finalizers that free the place the date came from. Field by field: a
+// date a native has just set was written that way, and one wide load of
+// fields still on their way to memory waits for them all. The metatable
+// comes from its registry slot, not by name: a date is what most calls
+// hand back.
+void PushDate(lua_State* L, const host::Date& date, const ScriptState& state) {
+  const std::int32_t day = date.day;
+  const std::array<char, 8> text = date.text;
+  const bool has_text = date.has_text;
+  auto* copy = new (lua_newuserdatauv(L, sizeof(host::Date), 0)) host::Date();
+  copy->day = day;
+  copy->text = text;
+  copy->has_text = has_text;
   lua_rawgeti(L, LUA_REGISTRYINDEX, state.date_meta_ref);
   lua_setmetatable(L, -2);
 }
 
-void PushDate(lua_State* L, host::Date date) { PushDate(L, date, GetScriptState(L)); }
+void PushDate(lua_State* L, const host::Date& date) { PushDate(L, date, GetScriptState(L)); }
 
 // The date of year, month and day. The text is kept as given, so that a
 // day the Gregorian count lacks (29 February 1500 of the Julian calendar)
@@ -678,6 +690,10 @@ void PushHostValue(lua_State* L, const Value& value) {
 }
 
 void PushHostValue(lua_State* L, const Value& value, ScriptState& state) {
+  if (value.IsDate()) {  // what most calls with the state at hand give back
+    PushDate(L, value.date(), state);
+    return;
+  }
   if (!value.IsArray()) {
     PushPlainValue(L, value, &state);
     return;
@@ -737,9 +753,9 @@ int RaiseScriptMessage(lua_State* L, ScriptState& state) {
   return lua_error(L);
 }
 
-ScriptState& CheckOpen(lua_State* L, ScriptState& state) {
-  if (state.closed) luaL_error(L, "the bureau library is closed");
-  return state;
+void RaiseLibraryClosed(lua_State* L) {
+  luaL_error(L, "the bureau library is closed");
+  std::abort();  // not reached: luaL_error does not return
 }
 
 void LiveUserdataList::Link(LiveUserdata& u, void (*let_go)(LiveUserdata&, host::ArrayCycles&)) {

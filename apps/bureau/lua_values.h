@@ -120,8 +120,14 @@ struct ScriptState {
   bool closed = false;
 };
 
+// Raises the Lua error of a call into a closed library.
+[[noreturn]] void RaiseLibraryClosed(lua_State* L);
+
 // `state`, or a Lua error when the library of the state is closed.
-ScriptState& CheckOpen(lua_State* L, ScriptState& state);
+inline ScriptState& CheckOpen(lua_State* L, ScriptState& state) {
+  if (state.closed) RaiseLibraryClosed(L);
+  return state;
+}
 
 // The ScriptState of the state, set up by InstallScriptState. A lookup in
 // the registry: a hot path keeps the state at hand instead (an upvalue).

@@ -9,6 +9,8 @@
 #include "calendar/day_numbers.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 
 #include "host/checked_params.h"
@@ -241,8 +243,8 @@ bool MonthParams(host::Runtime& rt, int& month, int& year) {
 
 void NativeJulDatum(host::Runtime& rt) {
   CalendarDate date;
-  if (host::HasParams(rt, {host::kParamNumber, host::kParamNumber, host::kParamNumber})) {
-    date = {host::HostParamInt(rt, 1), host::HostParamInt(rt, 2), host::HostParamInt(rt, 3)};
+  if (std::array<std::int16_t, 3> dmy{}; host::IntParams(rt, dmy)) {
+    date = {dmy[0], dmy[1], dmy[2]};
   } else if (host::HasParams(rt, {host::kParamDate})) {
     date = ParseDateText(host::DateParam(rt, 1));
   } else {
@@ -257,13 +259,14 @@ void NativeJulDatum(host::Runtime& rt) {
 }
 
 void NativeJdtod(host::Runtime& rt) {
-  if (!host::HasParams(rt, {host::kParamNumber})) {
+  std::int32_t day_number = 0;
+  if (!host::LongParam(rt, day_number)) {
     host::HostReturnLogical(rt, 0);
     return;
   }
   // The result is handed over as a copy: no buffer outlives the call.
   DateText jdtod_text{};
-  if (WriteDayNumberText(host::HostParamLong(rt, 1), jdtod_text)) host::HostReturnSoundDate(rt, jdtod_text.data());
+  if (WriteDayNumberText(day_number, jdtod_text)) host::HostReturnSoundDate(rt, jdtod_text.data());
   else host::HostReturnDate(rt, jdtod_text.data());
 }
 

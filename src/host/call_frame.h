@@ -27,7 +27,10 @@ class CallFrame {
   // the result, keep a text buffer of up to kKeptTextBytes for the next call
   // (arrays are let go of).
   void Clear() {
-    for (int k = 0; k < count_; ++k) ReleaseHeld(params_[static_cast<std::size_t>(k)].own);
+    if (may_hold_) {
+      for (int k = 0; k < count_; ++k) ReleaseHeld(params_[static_cast<std::size_t>(k)].own);
+      may_hold_ = false;
+    }
     count_ = 0;
     ReleaseHeld(result_);
   }
@@ -40,12 +43,15 @@ class CallFrame {
   // what an earlier call left there: the caller sets it (SetNumber,
   // SetText... reuse what is there; a text keeps its buffer).
   Value& AddSlot() {
-    if (count_ == capacity_) Grow();
-    ParamSlot& p = params_[static_cast<std::size_t>(count_)];
-    p.ref = nullptr;
-    where_[static_cast<std::size_t>(count_++)] = &p.own;
-    return p.own;
+    may_hold_ = true;
+    return NextOwnSlot();
   }
+  // Adds a parameter passed by value that holds the integer: AddSlot's slot
+  // set by SetInteger, without making Clear look for what to let go of.
+  void AddInteger(std::int64_t value) { NextOwnSlot().SetInteger(value); }
+  // A parameter's own value was given something Clear may have to let go
+  // of (an array, a text) other than through AddSlot or AddValue.
+  void NoteHeld() { may_hold_ = true; }
   // Adds a parameter passed by reference: stores reach `target`, which the
   // host keeps alive until the call has returned.
   void AddReference(Value* target) {
@@ -97,6 +103,13 @@ class CallFrame {
     Value* ref = nullptr;
     std::array<char, 9> date_text{};
   };
+  Value& NextOwnSlot() {
+    if (count_ == capacity_) Grow();
+    ParamSlot& p = params_[static_cast<std::size_t>(count_)];
+    p.ref = nullptr;
+    where_[static_cast<std::size_t>(count_++)] = &p.own;
+    return p.own;
+  }
   // Element i (from 1) of the array `v` holds, or null.
   static Value* Element(Value& v, int i);
   // Lets go of an array and of a text too large to keep.
@@ -112,6 +125,10 @@ class CallFrame {
   int capacity_ = 0;
   Value result_;
   bool result_set_ = false;
+  // Whether a parameter's own value may hold an array or a large text: set
+  // by AddSlot and NoteHeld, so that a call of numbers alone is cleared
+  // without a look at each parameter. Own values beyond count_ never do.
+  bool may_hold_ = false;
 };
 
 namespace internal {

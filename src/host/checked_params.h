@@ -3,6 +3,8 @@
 #ifndef BUREAU_HOST_CHECKED_PARAMS_H_
 #define BUREAU_HOST_CHECKED_PARAMS_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -13,16 +15,43 @@ namespace bureau::host {
 
 // True when parameter n carries the type bit `type` (kParamText, ...); a
 // value passed by reference counts as its value's type.
-inline bool ParamIs(Runtime& rt, int n, int type) { return (HostParamInfo(rt, n) & type) != 0; }
+inline bool ParamIs(Runtime& rt, int n, int type) {
+  const Value* v = internal::SlotOf(rt, n, 0);
+  return v != nullptr && (internal::KindBits(*v) & type) != 0;
+}
 
 // True when exactly these parameters were passed, parameter k carrying the
 // type bit types[k - 1].
 inline bool HasParams(Runtime& rt, std::initializer_list<int> types) {
-  if (HostParamInfo(rt, 0) != static_cast<int>(types.size())) return false;
+  const CallFrame* frame = rt.frame();
+  if (frame == nullptr) return types.size() == 0;
+  if (frame->count() != static_cast<int>(types.size())) return false;
   int n = 1;
   for (int type : types) {
-    if (!ParamIs(rt, n++, type)) return false;
+    if ((internal::KindBits(*frame->Param(n++)) & type) == 0) return false;
   }
+  return true;
+}
+
+// HasParams for `N` numbers, and their values as HostParamInt reads them,
+// in one look-up of the call.
+template <std::size_t N>
+inline bool IntParams(Runtime& rt, std::array<std::int16_t, N>& out) {
+  const CallFrame* frame = rt.frame();
+  if (frame == nullptr || frame->count() != static_cast<int>(N)) return false;
+  for (std::size_t k = 0; k < N; ++k) {
+    const Value& v = *frame->Param(static_cast<int>(k + 1));
+    if (!v.IsNumber()) return false;
+    out[k] = internal::Int16Of(v.number());
+  }
+  return true;
+}
+
+// HasParams for one number, and its value as HostParamLong reads it.
+inline bool LongParam(Runtime& rt, std::int32_t& out) {
+  const CallFrame* frame = rt.frame();
+  if (frame == nullptr || frame->count() != 1 || !frame->Param(1)->IsNumber()) return false;
+  out = internal::Int32Of(frame->Param(1)->number());
   return true;
 }
 

@@ -233,6 +233,17 @@ std::int64_t WholePartOfReal(double real);
 
 inline std::int64_t WholePart(const Number& num) { return num.is_integer ? num.integer : WholePartOfReal(num.real); }
 
+// A number as HostParamInt and HostParamLong read it.
+inline std::int16_t Int16Of(const Number& num) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(WholePart(num)));
+}
+inline std::int32_t Int32Of(const Number& num) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(WholePart(num)));
+}
+
+// The type bits of a value, without the by-reference bit.
+inline int KindBits(const Value& v) { return kKindBits[static_cast<int>(v.kind())]; }
+
 inline void SetResultNumber(Runtime& rt, std::int64_t value) {
   if (CallFrame* frame = rt.frame()) frame->ResultToSet().SetInteger(value);
 }
@@ -245,7 +256,7 @@ inline int HostParamInfo(Runtime& rt, int n, int i) {
   if (n == 0) return frame->count();
   const Value* v = frame->Slot(n, i);
   if (v == nullptr) return 0;
-  int bits = internal::kKindBits[static_cast<int>(v->kind())];
+  int bits = internal::KindBits(*v);
   if (i == 0 && frame->IsByReference(n)) bits |= kParamByRef;
   return bits;
 }
@@ -269,7 +280,7 @@ inline std::span<char> HostParamTextBytes(Runtime& rt, int n, int i) {
 inline std::int16_t HostParamInt(Runtime& rt, int n, int i) {
   const Value* v = internal::SlotOf(rt, n, i);
   if (v == nullptr || !v->IsNumber()) return 0;
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(internal::WholePart(v->number())));
+  return internal::Int16Of(v->number());
 }
 
 inline std::int32_t HostParamLong(Runtime& rt, int n, int i) {
@@ -277,7 +288,7 @@ inline std::int32_t HostParamLong(Runtime& rt, int n, int i) {
   if (v == nullptr) return 0;
   if (v->IsDate()) return v->date().DayNumber();
   if (!v->IsNumber()) return 0;
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(internal::WholePart(v->number())));
+  return internal::Int32Of(v->number());
 }
 
 inline void HostReturnLogical(Runtime& rt, int value) {

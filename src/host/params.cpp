@@ -63,6 +63,7 @@ const char* HostParamDate(Runtime& rt, int n, int i) {
 bool HostStoreText(Runtime& rt, const void* bytes, std::size_t count, int n, int i) {
   Value* v = SlotOf(rt, n, i);
   if (v == nullptr) return false;
+  if (i == 0) rt.frame()->NoteHeld();  // the call's own copy may now hold a large text
   const char* p = static_cast<const char*>(bytes);
   if (v->IsText()) {
     v->text().assign(p, count);  // reuses the text's storage

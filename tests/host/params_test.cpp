@@ -1,10 +1,14 @@
 // The parameter readers, stores and results of the host layer, exercised
 // through small test-only native functions as a script would call them.
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "host/checked_params.h"
 #include "support/native_call.h"
 
 namespace bureau::host {
@@ -42,12 +46,35 @@ void TestStore(host::Runtime& rt) {
 void TestReturnDate(host::Runtime& rt) { HostReturnDate(rt, HostParamText(rt, 1)); }
 void TestReturnSoundDate(host::Runtime& rt) { HostReturnSoundDate(rt, HostParamText(rt, 1)); }
 void TestNothing(host::Runtime& /*rt*/) {}
+// "same" when the one-look-up readers give what HasParams and the single
+// readers give, else what each gave.
+void TestCombinedReaders(host::Runtime& rt) {
+  std::string out;
+  std::array<std::int16_t, 3> ints{};
+  const bool three = IntParams(rt, ints);
+  if (three != HasParams(rt, {kParamNumber, kParamNumber, kParamNumber})) out += "IntParams accepts differently; ";
+  for (int n = 1; three && n <= 3; ++n) {
+    if (ints[static_cast<std::size_t>(n - 1)] != HostParamInt(rt, n)) out += "IntParams reads " + std::to_string(n) + "; ";
+  }
+  std::int32_t day = 0;
+  const bool one = LongParam(rt, day);
+  if (one != HasParams(rt, {kParamNumber})) out += "LongParam accepts differently; ";
+  if (one && day != HostParamLong(rt, 1)) out += "LongParam reads differently; ";
+  if (out.empty()) out = "same";
+  HostReturnText(rt, out.data(), out.size());
+}
+// Stores a text longer than a kept buffer into parameter 1.
+void TestStoreLong(host::Runtime& rt) {
+  const std::string text(CallFrame::kKeptTextBytes * 2, 'x');
+  HostStoreText(rt, text.data(), text.size(), 1);
+}
 
 const NativeEntry kTestNatives[] = {
     {"T_INFO", TestInfo},       {"T_INT", TestInt},     {"T_LONG", TestLong},
     {"T_DOUBLE", TestDouble},   {"T_LOGICAL", TestLogical}, {"T_DATE", TestDate},
     {"T_UPPER", TestUpper},     {"T_STORE", TestStore}, {"T_RETDATE", TestReturnDate},
     {"T_NOTHING", TestNothing}, {"T_NOTHING0", TestNothing}, {"T_RETSOUND", TestReturnSoundDate},
+    {"T_COMBINED", TestCombinedReaders}, {"T_STORELONG", TestStoreLong},
 };
 
 class HostParams : public ::testing::Test {
@@ -152,6 +179,70 @@ TEST_F(HostParams, SoundDateResultEqualsCheckedOne) {
       frame.AddValue(got);
       EXPECT_EQ(testing::AsInt(CallNativeInPlace(rt, echo, frame)), want.DayNumber()) << text;
     }
+  }
+}
+
+// IntParams and LongParam read the call once; they must accept and read
+// exactly what HasParams and the single readers do.
+TEST_F(HostParams, OneLookUpReadersMatchTheSingleReaders) {
+  Value by_ref = Value::Integer(70000);
+  const std::vector<std::vector<Arg>> calls = {
+      {},
+      {Arg(2451545)},
+      {Arg(-1.9)},
+      {Arg(4e9)},
+      {Arg(std::nan(""))},
+      {Arg::Ref(by_ref)},
+      {Arg("2451545")},
+      {testing::DateText("20000101")},
+      {Arg(1), Arg(2), Arg(2000)},
+      {Arg(31.7), Arg(-12), Arg(70001)},
+      {Arg(1), Arg::Ref(by_ref), Arg(1e300)},
+      {Arg(1), Arg(2), Arg("2000")},
+      {Arg(1), testing::Nil(), Arg(2000)},
+      {Arg(1), Arg(2), Arg(3), Arg(4)},
+  };
+  Runtime& rt = testing::TestRuntime();
+  const NativeFunction combined = rt.functions().Find("T_COMBINED")->function;
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    CallFrame frame;
+    for (const Arg& a : calls[k]) {
+      if (a.ref != nullptr) frame.AddReference(a.ref);
+      else frame.AddValue(a.value);
+    }
+    EXPECT_EQ(CallNativeInPlace(rt, combined, frame).text(), "same") << "call " << k;
+  }
+}
+
+// A reused frame lets go of arrays and of texts too large to keep, however
+// its parameters were added and whatever the native stored into them.
+TEST_F(HostParams, ClearLetsGoOfWhatTheParametersHeld) {
+  Runtime& rt = testing::TestRuntime();
+  const NativeFunction store_long = rt.functions().Find("T_STORELONG")->function;
+  const NativeFunction nothing = rt.functions().Find("T_NOTHING")->function;
+  const Value array = Value::NewArray(1);
+  CallFrame frame;
+  const auto first_slot_is_lean = [&frame] {
+    const Value& slot = frame.AddSlot();
+    return !slot.IsArray() && !(slot.IsText() && slot.text().capacity() > CallFrame::kKeptTextBytes);
+  };
+  for (int round = 0; round < 2; ++round) {  // the second round reuses the slots
+    frame.Clear();
+    frame.AddInteger(1);
+    CallNativeInPlace(rt, store_long, frame);
+    frame.Clear();
+    EXPECT_TRUE(first_slot_is_lean()) << "a long text stored into an integer's slot";
+
+    frame.Clear();
+    frame.AddValue(array);
+    frame.AddInteger(2);
+    CallNativeInPlace(rt, nothing, frame);
+    frame.Clear();
+    EXPECT_EQ(array.array().use_count(), 1) << "an array passed by value";
+    frame.AddInteger(3);
+    CallNativeInPlace(rt, nothing, frame);
+    frame.Clear();
+    EXPECT_TRUE(first_slot_is_lean()) << "after a call of integers only";
   }
 }
 
