@@ -176,6 +176,12 @@ class LineStore {
   // is no such element.
   virtual bool Put(int line, std::span<const std::uint8_t> bytes) = 0;
 
+  // Makes element `line` exactly `length` bytes long (at most
+  // kLineBufferBytes) and returns its bytes for a change in place: what
+  // Load() and Store() with that length would leave, without the copies.
+  // Empty, changing nothing, when there is no such element.
+  virtual std::span<std::uint8_t> Resize(int line, std::size_t length);
+
   // Copies element `line` into `out`; bytes the element lacks read as 0,
   // bytes beyond the buffer are not read. False, and a line of zeros, when
   // the element is missing or holds no text.
@@ -207,6 +213,7 @@ class MemoryLineStore final : public LineStore {
   LineView View(int line) const override;
   std::span<std::uint8_t> Bytes(int line) override;
   bool Put(int line, std::span<const std::uint8_t> bytes) override;
+  std::span<std::uint8_t> Resize(int line, std::size_t length) override;
 
   std::vector<LineBuffer> lines;
   std::vector<std::size_t> sizes;
@@ -226,6 +233,7 @@ class HostLineStore final : public LineStore {
   LineView View(int line) const override;
   std::span<std::uint8_t> Bytes(int line) override;
   bool Put(int line, std::span<const std::uint8_t> bytes) override;
+  std::span<std::uint8_t> Resize(int line, std::size_t length) override;
 
  private:
   host::Runtime& rt_;

@@ -80,6 +80,12 @@ const char* HostParamDate(Runtime& rt, int n, int i = 0);
 // false, storing nothing, when there is no such parameter or element. A store
 // into a parameter passed by value changes only the call's copy.
 bool HostStoreText(Runtime& rt, const void* bytes, std::size_t count, int n, int i = 0);
+// Makes parameter n (element i) a text of exactly `length` bytes, for a
+// change in place: a text keeps its first bytes and is cut or filled with
+// NUL bytes; any other value becomes `length` NUL bytes. Returns the bytes,
+// which stay valid until the value changes; empty when there is no such
+// parameter or element.
+std::span<char> HostResizeText(Runtime& rt, std::size_t length, int n, int i = 0);
 // Parameter n (element i) now holds the number.
 bool HostStoreInt(Runtime& rt, std::int32_t value, int n, int i = 0);
 

@@ -72,6 +72,17 @@ bool HostStoreText(Runtime& rt, const void* bytes, std::size_t count, int n, int
   return true;
 }
 
+std::span<char> HostResizeText(Runtime& rt, std::size_t length, int n, int i) {
+  Value* v = SlotOf(rt, n, i);
+  if (v == nullptr) return {};
+  if (v->IsText()) {
+    v->text().resize(length);  // keeps the storage when it is large enough
+  } else {
+    *v = Value::Text(std::string(length, '\0'));
+  }
+  return {v->text().data(), length};
+}
+
 bool HostStoreInt(Runtime& rt, std::int32_t value, int n, int i) {
   Value* v = SlotOf(rt, n, i);
   if (v == nullptr) return false;
