@@ -73,27 +73,28 @@ std::span<std::uint8_t> MemoryLineStore::Resize(int line, std::size_t length) {
 
 // ------------------------------------------------------------- host array
 
-int HostLineStore::Elements() const { return static_cast<int>(host::HostParamArrayLength(rt_, param_)); }
+HostLineStore::HostLineStore(host::Runtime& rt, int param) : place_(host::HostParamPlace(rt, param)) {}
+
+int HostLineStore::Elements() const { return static_cast<int>(host::HostPlaceArrayLength(place_)); }
 
 LineView HostLineStore::View(int line) const {
-  const std::span<char> text = line >= 1 ? host::HostParamTextBytes(rt_, param_, line) : std::span<char>();
+  const std::span<char> text = line >= 1 ? host::HostPlaceTextBytes(place_, line) : std::span<char>();
   return LineView(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 std::span<std::uint8_t> HostLineStore::Bytes(int line) {
-  const std::span<char> text = line >= 1 ? host::HostParamTextBytes(rt_, param_, line) : std::span<char>();
+  const std::span<char> text = line >= 1 ? host::HostPlaceTextBytes(place_, line) : std::span<char>();
   return {reinterpret_cast<std::uint8_t*>(text.data()), text.size()};
 }
 
 std::span<std::uint8_t> HostLineStore::Resize(int line, std::size_t length) {
   if (line < 1) return {};
-  const std::span<char> text = host::HostResizeText(rt_, std::min(length, kLineBufferBytes), param_, line);
+  const std::span<char> text = host::HostPlaceResizeText(place_, std::min(length, kLineBufferBytes), line);
   return {reinterpret_cast<std::uint8_t*>(text.data()), text.size()};
 }
 
 bool HostLineStore::Put(int line, std::span<const std::uint8_t> bytes) {
-  return line >= 1 && host::HostStoreText(rt_, bytes.data(), bytes.size(), param_, line);
+  return line >= 1 && host::HostPlaceStoreText(place_, bytes.data(), bytes.size(), line);
 }
 
 }  // namespace bureau::editor
-

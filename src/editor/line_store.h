@@ -23,6 +23,10 @@
 
 #include "host/function_table.h"
 
+namespace bureau::host {
+class Value;
+}  // namespace bureau::host
+
 namespace bureau::editor {
 
 // Characters with a meaning in the text.
@@ -223,11 +227,12 @@ class MemoryLineStore final : public LineStore {
 };
 
 // The line array in parameter `param` of the running native call: element i
-// of the host array is line i. Reads go through HostParamText, stores
-// through HostStoreText, so a change reaches the script's array.
+// of the host array is line i. The parameter is looked up once; reads and
+// stores act on its elements in place, so a change reaches the script's
+// array.
 class HostLineStore final : public LineStore {
  public:
-  explicit HostLineStore(host::Runtime& rt, int param = 1) : rt_(rt), param_(param) {}
+  explicit HostLineStore(host::Runtime& rt, int param = 1);
 
   int Elements() const override;
   LineView View(int line) const override;
@@ -236,8 +241,7 @@ class HostLineStore final : public LineStore {
   std::span<std::uint8_t> Resize(int line, std::size_t length) override;
 
  private:
-  host::Runtime& rt_;
-  int param_;
+  host::Value* place_;
 };
 
 }  // namespace bureau::editor
