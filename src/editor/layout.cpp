@@ -64,6 +64,15 @@ __m128i LoadChars(const std::uint8_t* chars) {
   }
 }
 
+// The set bits of a 16-bit mask (without a call: the processors this is
+// built for need not have a count instruction).
+int Count16(unsigned m) {
+  m = m - ((m >> 1) & 0x5555u);
+  m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
+  m = (m + (m >> 4)) & 0x0F0Fu;
+  return static_cast<int>((m + (m >> 8)) & 0x1Fu);
+}
+
 // One bit per character of `c` that equals `ch`.
 unsigned Matches(__m128i c, std::uint8_t ch) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(ch)))));
@@ -89,10 +98,10 @@ bool FitWithoutTabs(const std::uint8_t* chars, int n, int& kept, int& spaces) {
       const int first = std::countr_zero(stops);
       if (chars[kStride * static_cast<std::size_t>(i + first)] == kTab) return false;
       kept = i + first + 1;
-      spaces = count + std::popcount(space & ((2u << first) - 1));
+      spaces = count + Count16(space & ((2u << first) - 1));
       return true;
     }
-    count += std::popcount(space);
+    count += Count16(space);
     const unsigned breaks = space | Matches(c, kHyphen);
     if (breaks != 0) last_break = i + std::bit_width(breaks);
   }
