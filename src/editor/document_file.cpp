@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "editor/cell_runs.h"
 #include "host/host.h"
 
 namespace bureau::editor {
@@ -48,25 +49,21 @@ void DecodeRecord(const EditorContext& ctx, const std::uint8_t* rec, std::uint8_
   std::uint8_t* cell = line + CellOffset(1);
   if (runs == 1 && run[0] >= cells) {
     // One attribute for the whole line, the common case: one pass.
-    const std::uint8_t attr = run[1];
-    for (int k = 0; k < cells; ++k) {
-      cell[2 * k] = chars[k];
-      cell[2 * k + 1] = attr;
-    }
+    SpreadChars(chars, static_cast<std::size_t>(cells), run[1], cell);
     return;
   }
-  for (int k = 0; k < cells; ++k) cell[2 * k] = chars[k];
+  SpreadChars(chars, static_cast<std::size_t>(cells), 0, cell);
   int k = 1;
   for (int r = 0; r < runs && k <= cells; ++r, run += 2) {
     for (int j = 0; j < run[0] && k <= cells; ++j) line[CellOffset(k++) + 1] = run[1];
   }
-  while (k <= cells) line[CellOffset(k++) + 1] = 0;
 }
 
 // A stored line read in place whose bytes hold its header and all its
 // cells (and the first cell's attribute): read as a LineBuffer would be.
 struct WholeLine {
   const std::uint8_t* b;
+  const std::uint8_t* cells() const { return b + CellOffset(1); }
   std::uint8_t cell_count() const { return b[1]; }
   std::uint8_t ch(int k) const { return b[CellOffset(k)]; }
   std::uint8_t attr(int k) const { return b[CellOffset(k) + 1]; }
@@ -82,6 +79,7 @@ struct WholeLine {
 
 struct BufferLine {
   const LineBuffer& line;
+  const std::uint8_t* cells() const { return line.bytes.data() + CellOffset(1); }
   std::uint8_t cell_count() const { return line.cell_count(); }
   std::uint8_t ch(int k) const { return line.ch(k); }
   std::uint8_t attr(int k) const { return line.attr(k); }
@@ -90,6 +88,8 @@ struct BufferLine {
 
 template <class Line>
 int CountRuns(const Line& line) {
+  // Most lines have one attribute throughout: told apart 8 cells at a time.
+  if (AllAttrsAre(line.cells(), line.cell_count(), line.attr(1))) return 1;
   int runs = 1;
   for (int k = 2; k <= line.cell_count(); ++k) runs += line.attr(k) != line.attr(k - 1);
   return runs;
@@ -109,8 +109,8 @@ std::size_t WriteRecordOf(const Line& line, std::uint8_t* out, int runs_known) {
   out[3] = line.byte(2);
   out[4] = line.byte(3);
   for (int i = 5; i < 8; ++i) out[i] = line.byte(static_cast<std::size_t>(i));
-  std::size_t p = kRecordHeadBytes;
-  for (int k = 1; k <= n; ++k) out[p++] = line.ch(k);
+  GatherChars(line.cells(), static_cast<std::size_t>(n), out + kRecordHeadBytes);
+  std::size_t p = kRecordHeadBytes + static_cast<std::size_t>(n);
   int runs = 0;
   int k = 1;
   if (n == 0 || runs_known == 1) {
@@ -218,8 +218,8 @@ int LoadRecords(EditorState& state, LineStore& lines, std::span<std::uint8_t> ch
   const EditorContext& ctx = *state.context;
   int& transfer_line = state.transfer_line;
   const std::size_t size = chunk.size();
+  const std::size_t stored = LineStringSize(ctx);
   std::size_t p = 0;
-  LineBuffer line;
   for (;;) {
     if (size - p < kRecordHeadBytes) return static_cast<int>(size - p);
     std::uint8_t* rec = chunk.data() + p;
@@ -231,16 +231,9 @@ int LoadRecords(EditorState& state, LineStore& lines, std::span<std::uint8_t> ch
       return -1;
     }
     UnmaskBytes(rec + kRecordHeadBytes + rec[1], 2 * static_cast<std::size_t>(rec[0]));
-    // An element of the stored length is changed in place, which is what
-    // loading it, changing the copy and storing it back would leave.
-    const std::span<std::uint8_t> target = lines.Bytes(transfer_line);
-    if (target.size() == LineStringSize(ctx)) {
-      DecodeRecord(ctx, rec, target.data());
-    } else {
-      lines.Load(transfer_line, line);
-      DecodeRecord(ctx, rec, line.bytes.data());
-      lines.Store(transfer_line, line, LineStringSize(ctx));
-    }
+    // The element, brought to the stored length, is changed in place.
+    const std::span<std::uint8_t> target = lines.Resize(transfer_line, stored);
+    if (target.size() == stored) DecodeRecord(ctx, rec, target.data());
     p += record;
     ++transfer_line;
   }
@@ -277,9 +270,13 @@ void NativeLoadHeader(host::Runtime& rt) {
 void NativeSaveRecords(host::Runtime& rt) {
   if (CurrentEditor(rt) == nullptr) return;
   std::array<std::uint8_t, kTransferBufferBytes> buffer;
-  CopyParamText(rt, 2, buffer);
   const int n = SaveRecords(Editor(rt), HostLineStore(rt), buffer, host::HostParamInt(rt, 3));
-  if (n > 0) host::HostStoreText(rt, buffer.data(), buffer.size(), 2);
+  // The caller's buffer becomes kTransferBufferBytes long with the records
+  // at its start; the rest keeps what it held.
+  if (n > 0) {
+    const std::span<char> out = host::HostResizeText(rt, buffer.size(), 2);
+    if (out.size() == buffer.size()) std::memcpy(out.data(), buffer.data(), static_cast<std::size_t>(n));
+  }
   host::HostReturnInt(rt, static_cast<std::int16_t>(n));
 }
 

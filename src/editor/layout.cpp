@@ -2,6 +2,12 @@
 #include "editor/layout.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "editor/render.h"
 #include "host/host.h"
@@ -43,6 +49,94 @@ std::uint8_t FitRun(const EditorContext& ctx, CharAt ch_at, std::uint8_t& count,
   return static_cast<std::uint8_t>(spaces);
 }
 
+#if defined(__SSE2__)
+// The characters of 16 cells from `chars`, whose characters lie kStride
+// bytes apart (1: plain bytes; 2: cells, the attribute bytes between them).
+template <std::size_t kStride>
+__m128i LoadChars(const std::uint8_t* chars) {
+  if constexpr (kStride == 1) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars));
+  } else {
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + 16));
+    return _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
+  }
+}
+
+// The set bits of a 16-bit mask (without a call: the processors this is
+// built for need not have a count instruction).
+int Count16(unsigned m) {
+  m = m - ((m >> 1) & 0x5555u);
+  m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
+  m = (m + (m >> 4)) & 0x0F0Fu;
+  return static_cast<int>((m + (m >> 8)) & 0x1Fu);
+}
+
+// One bit per character of `c` that equals `ch`.
+unsigned Matches(__m128i c, std::uint8_t ch) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(ch)))));
+}
+#endif
+
+// The rule for the common run, one without a tab before its first paragraph
+// end, where no cell widens: the line ends after the first paragraph end,
+// else after the last space or hyphen, else takes all n cells. Reads the
+// characters of n cells, kStride bytes apart, 16 at a time. False, nothing
+// set, when a tab comes first: FitRun decides then.
+template <std::size_t kStride>
+bool FitWithoutTabs(const std::uint8_t* chars, int n, int& kept, int& spaces) {
+  int last_break = 0;  // from 1; 0 for none yet
+  int count = 0;
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i c = LoadChars<kStride>(chars + kStride * static_cast<std::size_t>(i));
+    const unsigned stops = Matches(c, kTab) | Matches(c, kHardReturn) | Matches(c, kEndOfText);
+    const unsigned space = Matches(c, kSpace);
+    if (stops != 0) {
+      const int first = std::countr_zero(stops);
+      if (chars[kStride * static_cast<std::size_t>(i + first)] == kTab) return false;
+      kept = i + first + 1;
+      spaces = count + Count16(space & ((2u << first) - 1));
+      return true;
+    }
+    count += Count16(space);
+    const unsigned breaks = space | Matches(c, kHyphen);
+    if (breaks != 0) last_break = i + std::bit_width(breaks);
+  }
+#endif
+  for (; i < n; ++i) {
+    const std::uint8_t ch = chars[kStride * static_cast<std::size_t>(i)];
+    if (ch == kTab) return false;
+    if (IsParagraphEnd(ch)) {
+      kept = i + 1;
+      spaces = count;
+      return true;
+    }
+    if (ch == kSpace) ++count;
+    if (ch == kSpace || ch == kHyphen) last_break = i + 1;
+  }
+  kept = last_break > 0 ? last_break : n;
+  spaces = count;
+  return true;
+}
+
+// FitLine over the characters at `chars`, kStride bytes apart.
+template <std::size_t kStride>
+std::uint8_t FitChars(const EditorContext& ctx, const std::uint8_t* chars, std::uint8_t& count,
+                      std::uint8_t& display_width, std::uint8_t alignment) {
+  int kept = 0;
+  int spaces = 0;
+  if (FitWithoutTabs<kStride>(chars, std::min<int>(count, LayoutWidth(ctx)), kept, spaces)) {
+    count = static_cast<std::uint8_t>(kept);
+    display_width = static_cast<std::uint8_t>(kept);
+    return static_cast<std::uint8_t>(spaces);
+  }
+  const auto ch_at = [chars](int i) { return chars[kStride * static_cast<std::size_t>(i - 1)]; };
+  return FitRun(ctx, ch_at, count, display_width, alignment);
+}
+
 }  // namespace
 
 int LayoutWidth(const EditorContext& ctx) {
@@ -51,14 +145,23 @@ int LayoutWidth(const EditorContext& ctx) {
 
 std::uint8_t FitLine(const EditorContext& ctx, const TextCell* first, std::uint8_t& count,
                      std::uint8_t& display_width, std::uint8_t alignment) {
-  return FitRun(ctx, [first](int i) { return first[i - 1].ch; }, count, display_width, alignment);
+  static_assert(sizeof(TextCell) == 2 && offsetof(TextCell, ch) == 0);
+  return FitChars<2>(ctx, reinterpret_cast<const std::uint8_t*>(first), count, display_width, alignment);
+}
+
+std::uint8_t FitLine(const EditorContext& ctx, const std::uint8_t* chars, std::uint8_t& count,
+                     std::uint8_t& display_width, std::uint8_t alignment) {
+  return FitChars<1>(ctx, chars, count, display_width, alignment);
 }
 
 std::uint8_t FitLine(const EditorContext& ctx, const LineBuffer& line, int first_cell,
                      std::uint8_t& count, std::uint8_t& display_width, std::uint8_t alignment) {
   count = static_cast<std::uint8_t>(std::clamp(kMaxCells - first_cell + 1, 0, int{count}));
-  return FitRun(ctx, [&line, first_cell](int i) { return line.ch(first_cell + i - 1); }, count,
-                display_width, alignment);
+  if (count == 0) {
+    display_width = 0;
+    return 0;
+  }
+  return FitChars<2>(ctx, line.bytes.data() + CellOffset(first_cell), count, display_width, alignment);
 }
 
 void FitLineInPlace(const EditorContext& ctx, LineBuffer& line, std::uint8_t alignment) {

@@ -53,6 +53,11 @@ constexpr bool IsBreakChar(std::uint8_t ch) {
 std::uint8_t FitLine(const EditorContext& ctx, const TextCell* first, std::uint8_t& count,
                      std::uint8_t& display_width, std::uint8_t alignment);
 
+// FitLine over characters alone, one byte each (cells whose attributes do
+// not matter to the rule).
+std::uint8_t FitLine(const EditorContext& ctx, const std::uint8_t* chars, std::uint8_t& count,
+                     std::uint8_t& display_width, std::uint8_t alignment);
+
 // FitLine over the cells of a work copy from cell `first_cell` on.
 // `first_cell` + `count` - 1 must not pass cell 255.
 std::uint8_t FitLine(const EditorContext& ctx, const LineBuffer& line, int first_cell,

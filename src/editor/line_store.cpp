@@ -20,6 +20,13 @@ bool LineStore::Store(int line, const LineBuffer& in, std::size_t length) {
   return Put(line, std::span<const std::uint8_t>(in.bytes.data(), std::min(length, kLineBufferBytes)));
 }
 
+std::span<std::uint8_t> LineStore::Resize(int line, std::size_t length) {
+  LineBuffer work;
+  Load(line, work);
+  if (!Store(line, work, length)) return {};
+  return Bytes(line);
+}
+
 std::uint8_t* LineStore::AttrInPlace(int line, int k) {
   if (k < 1 || k > kMaxCells) return nullptr;
   const std::span<std::uint8_t> bytes = Bytes(line);
@@ -53,22 +60,41 @@ bool MemoryLineStore::Put(int line, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+std::span<std::uint8_t> MemoryLineStore::Resize(int line, std::size_t length) {
+  if (!Has(line)) return {};
+  const std::size_t n = std::min(length, kLineBufferBytes);
+  LineBuffer& target = lines[line];
+  // As Put() leaves them: the bytes beyond the old length read as 0, and
+  // nothing is kept beyond the new one.
+  std::fill(target.bytes.begin() + static_cast<std::ptrdiff_t>(std::min(n, sizes[line])), target.bytes.end(), 0);
+  sizes[line] = n;
+  return {target.bytes.data(), n};
+}
+
 // ------------------------------------------------------------- host array
 
-int HostLineStore::Elements() const { return static_cast<int>(host::HostParamArrayLength(rt_, param_)); }
+HostLineStore::HostLineStore(host::Runtime& rt, int param) : place_(host::HostParamPlace(rt, param)) {}
+
+int HostLineStore::Elements() const { return static_cast<int>(host::HostPlaceArrayLength(place_)); }
 
 LineView HostLineStore::View(int line) const {
-  const std::span<char> text = line >= 1 ? host::HostParamTextBytes(rt_, param_, line) : std::span<char>();
+  const std::span<char> text = line >= 1 ? host::HostPlaceTextBytes(place_, line) : std::span<char>();
   return LineView(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 std::span<std::uint8_t> HostLineStore::Bytes(int line) {
-  const std::span<char> text = line >= 1 ? host::HostParamTextBytes(rt_, param_, line) : std::span<char>();
+  const std::span<char> text = line >= 1 ? host::HostPlaceTextBytes(place_, line) : std::span<char>();
+  return {reinterpret_cast<std::uint8_t*>(text.data()), text.size()};
+}
+
+std::span<std::uint8_t> HostLineStore::Resize(int line, std::size_t length) {
+  if (line < 1) return {};
+  const std::span<char> text = host::HostPlaceResizeText(place_, std::min(length, kLineBufferBytes), line);
   return {reinterpret_cast<std::uint8_t*>(text.data()), text.size()};
 }
 
 bool HostLineStore::Put(int line, std::span<const std::uint8_t> bytes) {
-  return line >= 1 && host::HostStoreText(rt_, bytes.data(), bytes.size(), param_, line);
+  return line >= 1 && host::HostPlaceStoreText(place_, bytes.data(), bytes.size(), line);
 }
 
 }  // namespace bureau::editor

@@ -23,6 +23,10 @@
 
 #include "host/function_table.h"
 
+namespace bureau::host {
+class Value;
+}  // namespace bureau::host
+
 namespace bureau::editor {
 
 // Characters with a meaning in the text.
@@ -176,6 +180,12 @@ class LineStore {
   // is no such element.
   virtual bool Put(int line, std::span<const std::uint8_t> bytes) = 0;
 
+  // Makes element `line` exactly `length` bytes long (at most
+  // kLineBufferBytes) and returns its bytes for a change in place: what
+  // Load() and Store() with that length would leave, without the copies.
+  // Empty, changing nothing, when there is no such element.
+  virtual std::span<std::uint8_t> Resize(int line, std::size_t length);
+
   // Copies element `line` into `out`; bytes the element lacks read as 0,
   // bytes beyond the buffer are not read. False, and a line of zeros, when
   // the element is missing or holds no text.
@@ -207,6 +217,7 @@ class MemoryLineStore final : public LineStore {
   LineView View(int line) const override;
   std::span<std::uint8_t> Bytes(int line) override;
   bool Put(int line, std::span<const std::uint8_t> bytes) override;
+  std::span<std::uint8_t> Resize(int line, std::size_t length) override;
 
   std::vector<LineBuffer> lines;
   std::vector<std::size_t> sizes;
@@ -216,20 +227,21 @@ class MemoryLineStore final : public LineStore {
 };
 
 // The line array in parameter `param` of the running native call: element i
-// of the host array is line i. Reads go through HostParamText, stores
-// through HostStoreText, so a change reaches the script's array.
+// of the host array is line i. The parameter is looked up once; reads and
+// stores act on its elements in place, so a change reaches the script's
+// array.
 class HostLineStore final : public LineStore {
  public:
-  explicit HostLineStore(host::Runtime& rt, int param = 1) : rt_(rt), param_(param) {}
+  explicit HostLineStore(host::Runtime& rt, int param = 1);
 
   int Elements() const override;
   LineView View(int line) const override;
   std::span<std::uint8_t> Bytes(int line) override;
   bool Put(int line, std::span<const std::uint8_t> bytes) override;
+  std::span<std::uint8_t> Resize(int line, std::size_t length) override;
 
  private:
-  host::Runtime& rt_;
-  int param_;
+  host::Value* place_;
 };
 
 }  // namespace bureau::editor

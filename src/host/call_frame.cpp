@@ -13,13 +13,6 @@ void CallFrame::Grow() {
   }
 }
 
-Value* CallFrame::Element(Value& v, int i) {
-  if (i < 0 || !v.IsArray()) return nullptr;
-  auto& items = v.array()->items;
-  if (static_cast<std::size_t>(i) > items.size()) return nullptr;
-  return &items[static_cast<std::size_t>(i - 1)];
-}
-
 Value CallNative(Runtime& rt, NativeFunction function, CallFrame& frame) {
   return std::move(CallNativeInPlace(rt, function, frame));
 }

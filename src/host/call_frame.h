@@ -71,6 +71,14 @@ class CallFrame {
            params_[static_cast<std::size_t>(n - 1)].ref != nullptr;
   }
 
+  // Element i (from 1) of the array `v` holds, or null.
+  static Value* Element(Value& v, int i) {
+    if (i < 0 || !v.IsArray()) return nullptr;
+    auto& items = v.array()->items;
+    if (static_cast<std::size_t>(i) > items.size()) return nullptr;
+    return &items[static_cast<std::size_t>(i - 1)];
+  }
+
   // Element i (from 1) of the array in parameter n; i = 0 gives the
   // parameter itself. Null when there is no such parameter or element.
   Value* Slot(int n, int i) const {
@@ -110,8 +118,6 @@ class CallFrame {
     where_[static_cast<std::size_t>(count_++)] = &p.own;
     return p.own;
   }
-  // Element i (from 1) of the array `v` holds, or null.
-  static Value* Element(Value& v, int i);
   // Lets go of an array and of a text too large to keep.
   static void ReleaseHeld(Value& v) {
     if (v.IsArray() || (v.IsText() && v.text().capacity() > kKeptTextBytes)) v.Reset();

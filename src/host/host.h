@@ -80,6 +80,23 @@ const char* HostParamDate(Runtime& rt, int n, int i = 0);
 // false, storing nothing, when there is no such parameter or element. A store
 // into a parameter passed by value changes only the call's copy.
 bool HostStoreText(Runtime& rt, const void* bytes, std::size_t count, int n, int i = 0);
+// Makes parameter n (element i) a text of exactly `length` bytes, for a
+// change in place: a text keeps its first bytes and is cut or filled with
+// NUL bytes; any other value becomes `length` NUL bytes. Returns the bytes,
+// which stay valid until the value changes; empty when there is no such
+// parameter or element.
+std::span<char> HostResizeText(Runtime& rt, std::size_t length, int n, int i = 0);
+// For routines that reach many elements of one array parameter (a line
+// array): the place of parameter n, looked up once. The place stays the same
+// for the whole call, whatever value it comes to hold, and the functions on
+// it act as the ones above do on (n, i), without finding the parameter again
+// each time. Null when there is no such parameter; i = 0 is the parameter
+// itself.
+inline Value* HostParamPlace(Runtime& rt, int n);
+inline std::size_t HostPlaceArrayLength(const Value* place);
+inline std::span<char> HostPlaceTextBytes(Value* place, int i);
+std::span<char> HostPlaceResizeText(Value* place, std::size_t length, int i);
+bool HostPlaceStoreText(Value* place, const void* bytes, std::size_t count, int i);
 // Parameter n (element i) now holds the number.
 bool HostStoreInt(Runtime& rt, std::int32_t value, int n, int i = 0);
 
@@ -227,6 +244,11 @@ inline Value* SlotOf(Runtime& rt, int n, int i) {
   return frame != nullptr ? frame->Slot(n, i) : nullptr;
 }
 
+inline Value* ElementOf(Value* place, int i) {
+  if (place == nullptr || i == 0) return place;
+  return CallFrame::Element(*place, i);
+}
+
 // The integer part of a real number, wrapped to 64 bits; 0 for NaN and
 // infinities.
 std::int64_t WholePartOfReal(double real);
@@ -273,6 +295,21 @@ inline std::size_t HostParamTextLength(Runtime& rt, int n, int i) {
 
 inline std::span<char> HostParamTextBytes(Runtime& rt, int n, int i) {
   Value* v = internal::SlotOf(rt, n, i);
+  if (v == nullptr || !v->IsText()) return {};
+  return {v->text().data(), v->text().size()};
+}
+
+inline Value* HostParamPlace(Runtime& rt, int n) {
+  CallFrame* frame = rt.frame();
+  return frame != nullptr ? frame->Param(n) : nullptr;
+}
+
+inline std::size_t HostPlaceArrayLength(const Value* place) {
+  return place != nullptr && place->IsArray() ? place->array()->items.size() : 0;
+}
+
+inline std::span<char> HostPlaceTextBytes(Value* place, int i) {
+  Value* v = internal::ElementOf(place, i);
   if (v == nullptr || !v->IsText()) return {};
   return {v->text().data(), v->text().size()};
 }

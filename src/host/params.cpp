@@ -60,8 +60,9 @@ const char* HostParamDate(Runtime& rt, int n, int i) {
   return out;
 }
 
-bool HostStoreText(Runtime& rt, const void* bytes, std::size_t count, int n, int i) {
-  Value* v = SlotOf(rt, n, i);
+namespace {
+
+bool StoreText(Value* v, const void* bytes, std::size_t count) {
   if (v == nullptr) return false;
   if (i == 0) rt.frame()->NoteHeld();  // the call's own copy may now hold a large text
   const char* p = static_cast<const char*>(bytes);
@@ -71,6 +72,34 @@ bool HostStoreText(Runtime& rt, const void* bytes, std::size_t count, int n, int
     *v = Value::Text(std::string(p, count));
   }
   return true;
+}
+
+std::span<char> ResizeText(Value* v, std::size_t length) {
+  if (v == nullptr) return {};
+  if (v->IsText()) {
+    v->text().resize(length);  // keeps the storage when it is large enough
+  } else {
+    *v = Value::Text(std::string(length, '\0'));
+  }
+  return {v->text().data(), length};
+}
+
+}  // namespace
+
+bool HostStoreText(Runtime& rt, const void* bytes, std::size_t count, int n, int i) {
+  return StoreText(SlotOf(rt, n, i), bytes, count);
+}
+
+bool HostPlaceStoreText(Value* place, const void* bytes, std::size_t count, int i) {
+  return StoreText(internal::ElementOf(place, i), bytes, count);
+}
+
+std::span<char> HostResizeText(Runtime& rt, std::size_t length, int n, int i) {
+  return ResizeText(SlotOf(rt, n, i), length);
+}
+
+std::span<char> HostPlaceResizeText(Value* place, std::size_t length, int i) {
+  return ResizeText(internal::ElementOf(place, i), length);
 }
 
 bool HostStoreInt(Runtime& rt, std::int32_t value, int n, int i) {

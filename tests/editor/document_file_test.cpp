@@ -296,6 +296,54 @@ void LoadAll(EditorState& state, LineStore& lines, const Bytes& file, std::size_
   FinishLoad(state);
 }
 
+// The record of a line written out plainly, cell by cell, for comparison.
+Bytes PlainRecord(const LineBuffer& line) {
+  const auto mask = [](std::uint8_t b) { return b == 26 ? std::uint8_t{255} : b; };
+  const int n = line.cell_count();
+  Bytes chars, runs;
+  for (int k = 1; k <= n; ++k) chars.push_back(line.ch(k));
+  for (int k = 1; k <= std::max(n, 1);) {
+    int length = 0;
+    while (k + length <= n && line.attr(k + length) == line.attr(k)) ++length;
+    runs.push_back(mask(static_cast<std::uint8_t>(length)));
+    runs.push_back(mask(line.attr(k)));
+    k += std::max(length, 1);
+  }
+  Bytes out = {static_cast<std::uint8_t>(runs.size() / 2), line.bytes[1], line.bytes[0], line.bytes[2],
+               line.bytes[3], line.bytes[5], line.bytes[6], line.bytes[7]};
+  for (auto& b : out) b = mask(b);
+  out.insert(out.end(), chars.begin(), chars.end());
+  out.insert(out.end(), runs.begin(), runs.end());
+  return out;
+}
+
+TEST(DocumentFile, SavedRecordsMatchThePlainEncoding) {
+  // Lines of one attribute throughout (written a block of cells at a time)
+  // and lines of many, at every length up to a whole line.
+  std::mt19937 rng(11);
+  for (int doc = 0; doc < 40; ++doc) {
+    const int width = std::uniform_int_distribution<int>(1, 254)(rng);
+    TestEditor ed(TransferSetup(width, 40));
+    const int count = std::uniform_int_distribution<int>(1, 30)(rng);
+    ed.ctx.line_count = static_cast<std::int16_t>(count);
+    MemoryLineStore source = VectorLines(ed.ctx, 40);
+    Bytes want(kHeaderBytes);
+    SaveHeader(ed.ctx, std::span<std::uint8_t, kHeaderBytes>(want.data(), kHeaderBytes));
+    for (int i = 1; i <= count; ++i) {
+      LineBuffer& line = source.lines[i];
+      line = testing::RandomLine(rng, width);
+      if (rng() % 2 == 0) {
+        const std::uint8_t attr = rng() % 3 == 0 ? 26 : static_cast<std::uint8_t>(rng() % 255);
+        for (int k = 1; k <= kMaxCells; ++k) line.attr(k) = attr;
+      }
+      const Bytes record = PlainRecord(line);
+      want.insert(want.end(), record.begin(), record.end());
+      ASSERT_EQ(Record(line), record) << doc << " " << i;
+    }
+    ASSERT_EQ(SaveAll(ed.state, source, 0), want) << doc;
+  }
+}
+
 TEST(DocumentFile, RandomDocumentsRoundTripThroughEverySplitAndLimit) {
   std::mt19937 rng(2024);
   for (int doc = 0; doc < 12; ++doc) {

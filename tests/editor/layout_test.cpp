@@ -133,13 +133,52 @@ PlainFit PlainRule(const EditorContext& ctx, const std::vector<TextCell>& cells,
   return r;
 }
 
+struct Fit {
+  int count, display, spaces;
+  bool operator==(const Fit&) const = default;
+};
+
+// FitLine through each of its ways in: cells, plain characters, and a work
+// copy's cells from `first_cell` on.
+std::vector<Fit> FitEveryWay(const EditorContext& ctx, const std::vector<TextCell>& cells, int first_cell,
+                             std::uint8_t alignment) {
+  std::vector<Fit> fits;
+  const auto fit = [&](auto&& call) {
+    std::uint8_t count = static_cast<std::uint8_t>(cells.size());
+    std::uint8_t display = 0;
+    const int spaces = call(count, display);
+    fits.push_back({count, display, spaces});
+  };
+  fit([&](std::uint8_t& count, std::uint8_t& display) {
+    return FitLine(ctx, cells.data(), count, display, alignment);
+  });
+  std::vector<std::uint8_t> chars;
+  for (const TextCell& c : cells) chars.push_back(c.ch);
+  fit([&](std::uint8_t& count, std::uint8_t& display) {
+    return FitLine(ctx, chars.data(), count, display, alignment);
+  });
+  LineBuffer line;
+  for (int k = 1; k <= kMaxCells; ++k) line.set_cell(k, {'#', 7});
+  for (std::size_t k = 0; k < cells.size(); ++k) line.set_cell(first_cell + static_cast<int>(k), cells[k]);
+  fit([&](std::uint8_t& count, std::uint8_t& display) {
+    return FitLine(ctx, line, first_cell, count, display, alignment);
+  });
+  return fits;
+}
+
 TEST(FitLine, AgreesWithThePlainRuleOnRandomRuns) {
   std::mt19937 rng(7);
-  const std::uint8_t alphabet[] = {'a', 'b', 'c', 'd', ' ', ' ', '-', kTab, kHardReturn, kEndOfText};
+  // Short runs full of tabs, and runs of up to a whole line, many without a
+  // tab, which are broken sixteen cells at a time.
+  const std::vector<std::uint8_t> with_tabs = {'a', 'b', 'c', 'd', ' ', ' ', '-', kTab, kHardReturn, kEndOfText};
+  std::vector<std::uint8_t> prose = {' ', ' ', ' ', ' ', ' ', ' ', '-', kHardReturn, kEndOfText, 0x94, 0xFF, 0};
+  prose.resize(prose.size() + 40, 'e');
   int compared = 0;
-  for (int round = 0; round < 20000; ++round) {
+  for (int round = 0; round < 40000; ++round) {
+    const bool long_run = round % 2 == 1;
+    const auto& alphabet = long_run ? prose : with_tabs;
     EditorContext ctx;
-    ctx.text_width = static_cast<std::uint8_t>(1 + rng() % 30);
+    ctx.text_width = static_cast<std::uint8_t>(long_run ? 1 + rng() % 254 : 1 + rng() % 30);
     ctx.tab_width = static_cast<std::uint8_t>(1 + rng() % 8);
     int stop = 0;
     for (std::size_t s = 0; s < 4; ++s) {
@@ -147,23 +186,25 @@ TEST(FitLine, AgreesWithThePlainRuleOnRandomRuns) {
       ctx.tab_stops[s] = static_cast<std::uint8_t>(stop);
     }
     const auto alignment = static_cast<std::uint8_t>(1 + rng() % 4);
-    std::vector<TextCell> cells(1 + rng() % 40);
-    for (TextCell& c : cells) c = {alphabet[rng() % std::size(alphabet)], 0};
+    std::vector<TextCell> cells(long_run ? rng() % 256 : 1 + rng() % 40);
+    for (TextCell& c : cells) c = {alphabet[rng() % alphabet.size()], static_cast<std::uint8_t>(rng())};
+    // Now and then a tab somewhere in a long run.
+    if (long_run && !cells.empty() && rng() % 4 == 0) cells[rng() % cells.size()].ch = kTab;
+    const int first_cell = 1 + static_cast<int>(rng() % (kMaxCells - cells.size() + 1));
+    const std::vector<Fit> fits = FitEveryWay(ctx, cells, first_cell, alignment);
+    ASSERT_EQ(fits[1], fits[0]) << round;
+    ASSERT_EQ(fits[2], fits[0]) << round;
     const PlainFit want = PlainRule(ctx, cells, alignment);
-    std::uint8_t count = static_cast<std::uint8_t>(cells.size());
-    std::uint8_t display = 0;
-    const int spaces = FitLine(ctx, cells.data(), count, display, alignment);
+    const Fit got = fits[0];
     if (want.tab_cut) {
       // The line ends in front of the tab, or holds the tab alone.
-      EXPECT_TRUE(count >= 1 && (count == 1 || cells[count].ch == kTab));
+      EXPECT_TRUE(got.count >= 1 && (got.count == 1 || cells[got.count].ch == kTab));
       continue;
     }
     ++compared;
-    ASSERT_EQ(count, want.kept) << round;
-    ASSERT_EQ(display, want.display) << round;
-    ASSERT_EQ(spaces, want.spaces) << round;
+    ASSERT_EQ(got, (Fit{want.kept, std::min(want.display, 255), want.spaces})) << round;
   }
-  EXPECT_GT(compared, 10000);
+  EXPECT_GT(compared, 20000);
 }
 
 TEST(FitLine, WorksInPlaceOnAWorkCopy) {

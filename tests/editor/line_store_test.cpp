@@ -92,6 +92,39 @@ TEST(MemoryLineStore, StoresLikeTheHostArray) {
   EXPECT_EQ(lines.Elements(), 3);
 }
 
+// Resize leaves what a load and a store of that length leave, in memory and
+// in the default way every store has (here a host array's lines).
+TEST(LineStore, ResizeLeavesWhatLoadAndStoreLeave) {
+  for (const std::size_t length : {std::size_t{0}, std::size_t{9}, std::size_t{20}, std::size_t{40}, kLineBufferBytes + 5}) {
+    SCOPED_TRACE(length);
+    MemoryLineStore resized(2, 20), stored(2, 20);
+    for (MemoryLineStore* lines : {&resized, &stored}) {
+      lines->lines[1].bytes.fill(7);  // bytes beyond the element's length read as 0 all the same
+      lines->Bytes(1)[3] = 5;
+    }
+    const std::span<std::uint8_t> bytes = resized.Resize(1, length);
+    EXPECT_EQ(bytes.size(), std::min(length, kLineBufferBytes));
+    LineBuffer work;
+    stored.Load(1, work);
+    stored.Store(1, work, length);
+    EXPECT_EQ(resized.lines[1].bytes, stored.lines[1].bytes);
+    EXPECT_EQ(resized.sizes[1], stored.sizes[1]);
+    EXPECT_TRUE(resized.Resize(3, length).empty()) << "no element 3";
+
+    host::Value array = host::Value::NewArray(2);
+    array.array()->items[0] = host::Value::Text(std::string(20, '\x07'));
+    array.array()->items[1] = host::Value::Integer(1);
+    testing::ArrayLines host_lines(array);
+    EXPECT_EQ(host_lines.Resize(1, length).size(), std::min(length, kLineBufferBytes));
+    EXPECT_EQ(host_lines.Resize(2, length).size(), std::min(length, kLineBufferBytes));
+    std::string want(std::min(length, kLineBufferBytes), '\0');
+    std::fill_n(want.begin(), std::min<std::size_t>(want.size(), 20), '\x07');
+    EXPECT_EQ(array.array()->items[0].text(), want);
+    EXPECT_EQ(array.array()->items[1].text(), std::string(std::min(length, kLineBufferBytes), '\0'));
+    EXPECT_TRUE(host_lines.Resize(3, length).empty());
+  }
+}
+
 // The context fields an editing step can change.
 auto Observed(const EditorContext& c) {
   return std::make_tuple(c.cursor_line, c.cursor_col, c.cursor_attr, c.overwritten_char, c.top_line, c.redraw_from,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,13 @@ void TestStore(host::Runtime& rt) {
   const bool b = HostStoreInt(rt, 42, 2);
   HostReturnLogical(rt, a && b);
 }
+// Resizes parameter 1 (element parameter 3 when given) to parameter 2 bytes
+// and writes 'z' into its first byte; returns the length it got, -1 for none.
+void TestResize(host::Runtime& rt) {
+  const std::span<char> bytes = HostResizeText(rt, static_cast<std::size_t>(HostParamInt(rt, 2)), 1, HostParamInt(rt, 3));
+  if (!bytes.empty()) bytes[0] = 'z';
+  HostReturnLong(rt, bytes.data() != nullptr ? static_cast<std::int32_t>(bytes.size()) : -1);
+}
 void TestReturnDate(host::Runtime& rt) { HostReturnDate(rt, HostParamText(rt, 1)); }
 void TestReturnSoundDate(host::Runtime& rt) { HostReturnSoundDate(rt, HostParamText(rt, 1)); }
 void TestNothing(host::Runtime& /*rt*/) {}
@@ -75,6 +83,7 @@ const NativeEntry kTestNatives[] = {
     {"T_UPPER", TestUpper},     {"T_STORE", TestStore}, {"T_RETDATE", TestReturnDate},
     {"T_NOTHING", TestNothing}, {"T_NOTHING0", TestNothing}, {"T_RETSOUND", TestReturnSoundDate},
     {"T_COMBINED", TestCombinedReaders}, {"T_STORELONG", TestStoreLong},
+    {"T_RESIZE", TestResize},
 };
 
 class HostParams : public ::testing::Test {
@@ -257,6 +266,30 @@ TEST_F(HostParams, StoresReachReferencesNotCopies) {
   CallFn("T_STORE", {kept, Arg(1)});
   EXPECT_EQ(kept.text(), "old");
   EXPECT_TRUE(testing::IsFalse(CallFn("T_STORE", {Arg("x")})));  // no parameter 2
+}
+
+TEST_F(HostParams, ResizedTextsKeepTheirStartAndFillWithNul) {
+  struct Case {
+    Value before;
+    int length;
+    std::string after;
+  } cases[] = {
+      {Value::Text("abcdef"), 3, "zbc"},
+      {Value::Text("ab"), 5, std::string("zb\0\0\0", 5)},
+      {Value::Text("abc"), 3, "zbc"},
+      {Value::Integer(7), 2, std::string("z\0", 2)},
+      {Value(), 0, ""},
+  };
+  for (Case& c : cases) {
+    EXPECT_EQ(testing::AsInt(CallFn("T_RESIZE", {Arg::Ref(c.before), Arg(c.length)})), c.length);
+    ASSERT_TRUE(c.before.IsText());
+    EXPECT_EQ(c.before.text(), c.after);
+  }
+  Value lines = Value::NewArray(2);
+  EXPECT_EQ(testing::AsInt(CallFn("T_RESIZE", {lines, Arg(4), Arg(2)})), 4);
+  EXPECT_EQ(lines.array()->items[1].text(), std::string("z\0\0\0", 4));
+  EXPECT_EQ(testing::AsInt(CallFn("T_RESIZE", {lines, Arg(4), Arg(3)})), -1) << "no element 3";
+  EXPECT_EQ(lines.array()->items.size(), 2u);
 }
 
 TEST_F(HostParams, ArrayElementsChangeForTheCaller) {

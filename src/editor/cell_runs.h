@@ -1,0 +1,74 @@
+// Moving characters between the cells of a stored line (a character byte
+// and an attribute byte each) and plain runs of bytes, sixteen cells at a
+// time where the processor has the vector instructions for it.
+//
+// Every function reads and writes exactly the bytes its counts name: the
+// vector steps only take blocks that lie wholly inside them, and a plain
+// loop does the rest.
+#ifndef BUREAU_EDITOR_CELL_RUNS_H_
+#define BUREAU_EDITOR_CELL_RUNS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace bureau::editor {
+
+// Writes n cells at `cells` (2n bytes): the characters chars[0 .. n), each
+// with the attribute `attr`.
+inline void SpreadChars(const std::uint8_t* chars, std::size_t n, std::uint8_t attr, std::uint8_t* cells) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i a = _mm_set1_epi8(static_cast<char>(attr));
+  for (; k + 16 <= n; k += 16) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + 2 * k), _mm_unpacklo_epi8(c, a));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + 2 * k + 16), _mm_unpackhi_epi8(c, a));
+  }
+#endif
+  for (; k < n; ++k) {
+    cells[2 * k] = chars[k];
+    cells[2 * k + 1] = attr;
+  }
+}
+
+// Copies the characters of the n cells at `cells` (2n bytes) to `chars`
+// (n bytes).
+inline void GatherChars(const std::uint8_t* cells, std::size_t n, std::uint8_t* chars) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i low = _mm_set1_epi16(0x00FF);
+  for (; k + 16 <= n; k += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 2 * k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 2 * k + 16));
+    const __m128i c = _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + k), c);
+  }
+#endif
+  for (; k < n; ++k) chars[k] = cells[2 * k];
+}
+
+// True when each of the n cells at `cells` (2n bytes) has the attribute
+// `attr`.
+inline bool AllAttrsAre(const std::uint8_t* cells, std::size_t n, std::uint8_t attr) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i a = _mm_set1_epi8(static_cast<char>(attr));
+  for (; k + 8 <= n; k += 8) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 2 * k));
+    // The attribute bytes are the odd ones.
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(c, a)) & 0xAAAA) != 0xAAAA) return false;
+  }
+#endif
+  for (; k < n; ++k) {
+    if (cells[2 * k + 1] != attr) return false;
+  }
+  return true;
+}
+
+}  // namespace bureau::editor
+
+#endif  // BUREAU_EDITOR_CELL_RUNS_H_
