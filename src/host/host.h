@@ -301,7 +301,11 @@ inline std::span<char> HostParamTextBytes(Runtime& rt, int n, int i) {
 
 inline Value* HostParamPlace(Runtime& rt, int n) {
   CallFrame* frame = rt.frame();
-  return frame != nullptr ? frame->Param(n) : nullptr;
+  if (frame == nullptr) return nullptr;
+  // What is stored through the place may leave the call's own copy holding
+  // a large text: the frame looks at its parameters when it is cleared.
+  frame->NoteHeld();
+  return frame->Param(n);
 }
 
 inline std::size_t HostPlaceArrayLength(const Value* place) {

@@ -64,7 +64,6 @@ namespace {
 
 bool StoreText(Value* v, const void* bytes, std::size_t count) {
   if (v == nullptr) return false;
-  if (i == 0) rt.frame()->NoteHeld();  // the call's own copy may now hold a large text
   const char* p = static_cast<const char*>(bytes);
   if (v->IsText()) {
     v->text().assign(p, count);  // reuses the text's storage
@@ -86,7 +85,18 @@ std::span<char> ResizeText(Value* v, std::size_t length) {
 
 }  // namespace
 
+namespace {
+
+// A store into the parameter itself (i = 0) may leave the call's own copy
+// holding a large text, which the frame lets go of when it is cleared.
+void NoteStoreIntoParam(Runtime& rt, int i) {
+  if (i == 0 && rt.frame() != nullptr) rt.frame()->NoteHeld();
+}
+
+}  // namespace
+
 bool HostStoreText(Runtime& rt, const void* bytes, std::size_t count, int n, int i) {
+  NoteStoreIntoParam(rt, i);
   return StoreText(SlotOf(rt, n, i), bytes, count);
 }
 
@@ -95,6 +105,7 @@ bool HostPlaceStoreText(Value* place, const void* bytes, std::size_t count, int 
 }
 
 std::span<char> HostResizeText(Runtime& rt, std::size_t length, int n, int i) {
+  NoteStoreIntoParam(rt, i);
   return ResizeText(SlotOf(rt, n, i), length);
 }
 

@@ -197,9 +197,12 @@ TEST_F(Program, InteractivePromptOnATerminal) {
   type("for i = 1, 2 do\r", {">> "});
   type("io.write(i * 11, ' ') end\r", {"11 22", "> "});
   type("error('oops')\r", {"oops", "> "});
-  type("\x04", {});
+  // A Ctrl-D that comes while the line editor is still setting up the
+  // terminal for the next line is the terminal's to lose, as for anyone
+  // typing: it is pressed again each second until the prompt ends.
   int status = 0;
   for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; ++waited) {
+    if (waited % 10 == 0 && waited < 100) (void)::write(master, "\x04", 1);
     if (waited == 100) ::kill(child, SIGKILL);  // never hang the tests
     ::usleep(100000);
   }
