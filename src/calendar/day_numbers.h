@@ -86,7 +86,12 @@ DateText& FormatMonthEnd(DateText& buffer, int month, int year);
 DateText& AddMonthsToDateText(DateText& text, int months, int years);
 
 // The date text that stands for "no date": "00000000", the empty host date.
-inline constexpr std::string_view kNoDateText = "00000000";
+// The characters live in an array of their own: a view of a string literal
+// in a header may point at one copy of the literal where the compiler folds
+// it and at another where the program reads it, so that its begin and end
+// would belong to different copies.
+inline constexpr char kNoDateChars[] = "00000000";
+inline constexpr std::string_view kNoDateText{kNoDateChars, 8};
 
 // Returns the date text JDTOD gives for a day number: the date for day
 // numbers of years 1 to 9999, else kNoDateText (negative numbers, dates
