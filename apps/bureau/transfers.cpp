@@ -322,15 +322,13 @@ bool LineEndSink::Finish() {
 
 EditorSession::EditorSession(host::Runtime& rt, int text_width, int capacity)
     : rt_(rt), text_width_(text_width), lines_(Value::NewArray(0)) {
-  Open(capacity);
+  Reopen(capacity);
 }
 
-bool EditorSession::Reopen(int capacity) { return Open(capacity); }
-
-bool EditorSession::Open(int capacity) {
+bool EditorSession::Reopen(int capacity) {
   // The elements start as empty texts, which read as blank lines: a line
-  // gets its bytes when it is first stored, so a short document neither
-  // allocates nor touches memory for the lines it never has.
+  // gets its bytes when it is first stored, so a short document allocates
+  // nothing for the lines it never has.
   auto& items = lines_.array()->items;
   const std::size_t had = items.size();
   items.resize(std::max(had, static_cast<std::size_t>(capacity) + 1));

@@ -190,16 +190,14 @@ class EditorSession {
 
   // False, with error() set, when C_INIT failed.
   bool ok() const { return error_.empty(); }
-  // Opens the editor again on room for `capacity` lines, with the text
-  // width it was opened with; the elements the array gains are empty
-  // texts. False, with error() set, when C_INIT failed.
+  // Opens the editor (again) on room for `capacity` lines, with the text
+  // width the session was made with; the elements the array gains are
+  // empty texts. False, with error() set, when C_INIT failed.
   bool Reopen(int capacity);
   const std::string& error() const { return error_; }
   host::Value& lines() { return lines_; }
 
  private:
-  bool Open(int capacity);
-
   host::Runtime& rt_;
   int text_width_;
   host::Value lines_;

@@ -35,17 +35,23 @@ inline void SpreadChars(const std::uint8_t* chars, std::size_t n, std::uint8_t a
   }
 }
 
+#if defined(__SSE2__)
+// The characters of the 16 cells at `cells` (32 bytes).
+inline __m128i CharsOf16Cells(const std::uint8_t* cells) {
+  const __m128i low = _mm_set1_epi16(0x00FF);
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 16));
+  return _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
+}
+#endif
+
 // Copies the characters of the n cells at `cells` (2n bytes) to `chars`
 // (n bytes).
 inline void GatherChars(const std::uint8_t* cells, std::size_t n, std::uint8_t* chars) {
   std::size_t k = 0;
 #if defined(__SSE2__)
-  const __m128i low = _mm_set1_epi16(0x00FF);
   for (; k + 16 <= n; k += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 2 * k));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 2 * k + 16));
-    const __m128i c = _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + k), c);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + k), CharsOf16Cells(cells + 2 * k));
   }
 #endif
   for (; k < n; ++k) chars[k] = cells[2 * k];

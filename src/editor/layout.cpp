@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "editor/cell_runs.h"
 #include "editor/render.h"
 #include "host/host.h"
 
@@ -57,10 +58,7 @@ __m128i LoadChars(const std::uint8_t* chars) {
   if constexpr (kStride == 1) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars));
   } else {
-    const __m128i low = _mm_set1_epi16(0x00FF);
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + 16));
-    return _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
+    return CharsOf16Cells(chars);
   }
 }
 
