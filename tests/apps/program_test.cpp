@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -166,6 +167,18 @@ void ReadUntil(int fd, const std::string& want, std::string& seen, std::size_t f
   }
 }
 
+// Waits up to ten seconds for the line editor to take the terminal over
+// (canonical mode off). The prompt can show a moment before that; a key typed
+// in between goes through the terminal's own line discipline, and a Ctrl-D
+// there becomes a NUL byte the line editor reads later.
+void WaitForLineEditing(int fd) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  termios mode{};
+  while (::tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ICANON) != 0 && std::chrono::steady_clock::now() < end) {
+    ::usleep(10000);
+  }
+}
+
 // The prompt on a terminal: expressions print, statements run, a line is
 // edited with the keys, an incomplete statement asks for more, an error is
 // reported and the prompt goes on, Ctrl-D ends.
@@ -182,6 +195,7 @@ TEST_F(Program, InteractivePromptOnATerminal) {
   // Types the keys and waits for each of the texts in turn.
   const auto type = [&](const std::string& keys, std::vector<std::string> wants) {
     std::size_t from = seen.size();
+    WaitForLineEditing(master);
     ASSERT_EQ(::write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     for (const std::string& want : wants) {
       ReadUntil(master, want, seen, from);
@@ -197,12 +211,10 @@ TEST_F(Program, InteractivePromptOnATerminal) {
   type("for i = 1, 2 do\r", {">> "});
   type("io.write(i * 11, ' ') end\r", {"11 22", "> "});
   type("error('oops')\r", {"oops", "> "});
-  // A Ctrl-D that comes while the line editor is still setting up the
-  // terminal for the next line is the terminal's to lose, as for anyone
-  // typing: it is pressed again each second until the prompt ends.
+  WaitForLineEditing(master);
+  ASSERT_EQ(::write(master, "\x04", 1), 1);
   int status = 0;
   for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; ++waited) {
-    if (waited % 10 == 0 && waited < 100) (void)::write(master, "\x04", 1);
     if (waited == 100) ::kill(child, SIGKILL);  // never hang the tests
     ::usleep(100000);
   }
