@@ -25,6 +25,9 @@ using bureau::app::EditorSession;
 using bureau::host::Value;
 
 constexpr int kWidth = 76;
+// The copy and the document load and save read and write in blocks of this
+// size, so that the pair compares the work on the bytes, not call counts.
+constexpr std::size_t kIoBlock = 128 * 1024;
 // Nowhere in the corpus, in any case.
 constexpr const char* kAbsentPattern = "Stundenlohn";
 
@@ -45,29 +48,6 @@ std::vector<fs::path> Parts(const char* extension) {
   }
   return parts;
 }
-
-// Writes a file in pieces of 64 KiB, as the command line does.
-class FdSink final : public bureau::app::ByteSink {
- public:
-  explicit FdSink(const fs::path& path) : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {}
-  ~FdSink() override {
-    Flush();
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool Write(const char* bytes, std::size_t count) override {
-    buffer_.append(bytes, count);
-    return buffer_.size() < (1u << 16) || Flush();
-  }
-  bool Flush() {
-    const bool ok = buffer_.empty() || ::write(fd_, buffer_.data(), buffer_.size()) == static_cast<ssize_t>(buffer_.size());
-    buffer_.clear();
-    return ok;
-  }
-
- private:
-  int fd_;
-  std::string buffer_;
-};
 
 // One runtime per document, each with its editor open on the document.
 struct LoadedDocument {
@@ -125,7 +105,7 @@ void BM_CorpusCopyFiles(benchmark::State& state) {
   const std::vector<fs::path> parts = Parts(".doc");
   if (parts.empty()) return state.SkipWithError("no documents in BUREAU_BENCH_CORPUS");
   const fs::path target = Corpus() / "copy.bench";
-  std::vector<char> buffer(1 << 17);
+  std::vector<char> buffer(kIoBlock);
   std::int64_t bytes = 0;
   for (auto _ : state) {
     for (const fs::path& part : parts) {
@@ -155,10 +135,13 @@ void BM_CorpusLoadSave(benchmark::State& state) {
   for (auto _ : state) {
     for (const fs::path& part : parts) {
       std::string error;
-      bureau::app::FileSource in(::open(part.c_str(), O_RDONLY | O_CLOEXEC));
+      bureau::app::FileSource in(::open(part.c_str(), O_RDONLY | O_CLOEXEC), kIoBlock);
       if (!bureau::app::LoadDocument(rt, session.lines(), in, error)) return state.SkipWithError(error.c_str());
-      FdSink out(target);
-      if (!bureau::app::SaveDocument(rt, session.lines(), out, error)) return state.SkipWithError(error.c_str());
+      const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      bureau::app::FileSink out(fd, kIoBlock);
+      const bool saved = bureau::app::SaveDocument(rt, session.lines(), out, error) && out.Flush();
+      ::close(fd);
+      if (!saved) return state.SkipWithError(error.empty() ? "write failed" : error.c_str());
     }
   }
   state.SetBytesProcessed(state.iterations() * file_bytes);

@@ -132,45 +132,6 @@ class StringSink final : public ByteSink {
   std::string bytes_;
 };
 
-// Writes to a descriptor through a buffer, keeping the first failure.
-class FileSink final : public ByteSink {
- public:
-  explicit FileSink(int fd) : fd_(fd) { buffer_.reserve(kFlushBytes); }
-  bool Write(const char* bytes, std::size_t count) override {
-    if (buffer_.size() + count > kFlushBytes && !Flush()) return false;
-    if (count >= kFlushBytes) return WriteOut(bytes, count);
-    buffer_.append(bytes, count);
-    return true;
-  }
-  // Writes out what the buffer holds; false, with errno kept, on failure.
-  bool Flush() {
-    const bool ok = WriteOut(buffer_.data(), buffer_.size());
-    buffer_.clear();
-    return ok;
-  }
-  int error() const { return error_; }
-  // Forgets what is not written yet.
-  void Discard() { buffer_.clear(); }
-
- private:
-  // Writes `count` bytes to the descriptor; false, with errno kept, on failure.
-  bool WriteOut(const char* bytes, std::size_t count) {
-    std::size_t done = 0;
-    while (error_ == 0 && done < count) {
-      const ssize_t put = ::write(fd_, bytes + done, count - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) error_ = put < 0 ? errno : EIO;
-      else done += static_cast<std::size_t>(put);
-    }
-    return error_ == 0;
-  }
-
-  static constexpr std::size_t kFlushBytes = 32 * 1024;
-  int fd_;
-  std::string buffer_;
-  int error_ = 0;
-};
-
 // The file a path names through any symbolic links: a link is not replaced,
 // its target is (a link that ends nowhere names the file to make). Sets
 // `open_file` when the way leads through /proc, as /dev/stdout and

@@ -26,6 +26,10 @@ namespace {
 using host::Value;
 
 constexpr std::size_t kChunk = editor::kTransferBufferBytes;
+// The records of a document file go to C_LOAD_CW in chunks as large as its
+// 16-bit result can answer for: a call per 4,096 bytes cost more than the
+// records' own work.
+constexpr std::size_t kLoadChunk = 32767;
 constexpr std::size_t kHeader = editor::kHeaderBytes;
 constexpr std::size_t kPrinterCodeBytes = editor::kPrinterCodeBytes;
 
@@ -184,29 +188,65 @@ Value CodeField(const std::string& code) {
 
 FileSource::~FileSource() { ::close(fd_); }
 
-bool FileSource::Refill() {
-  if (!block_) block_ = std::make_unique_for_overwrite<char[]>(kReadBlock);
-  at_ = end_ = 0;
+std::size_t FileSource::ReadSome(char* out, std::size_t count) {
   while (error_.empty()) {
-    const ssize_t got = ::read(fd_, block_.get(), kReadBlock);
+    const ssize_t got = ::read(fd_, out, count);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) error_ = std::string("cannot read: ") + std::strerror(errno);
-    if (got <= 0) return false;
-    end_ = static_cast<std::size_t>(got);
-    return true;
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
   }
-  return false;
+  return 0;
+}
+
+bool FileSource::Refill() {
+  if (!block_) block_ = std::make_unique_for_overwrite<char[]>(block_size_);
+  at_ = 0;
+  end_ = ReadSome(block_.get(), block_size_);
+  return end_ > 0;
 }
 
 std::size_t FileSource::Read(char* out, std::size_t count) {
   std::size_t done = 0;
-  while (done < count && (at_ < end_ || Refill())) {
+  while (done < count) {
+    if (at_ == end_ && count - done >= block_size_) {
+      const std::size_t got = ReadSome(out + done, count - done);
+      if (got == 0) break;
+      done += got;
+      continue;
+    }
+    if (at_ == end_ && !Refill()) break;
     const std::size_t n = std::min(count - done, end_ - at_);
     std::memcpy(out + done, block_.get() + at_, n);
     at_ += n;
     done += n;
   }
   return done;
+}
+
+FileSink::FileSink(int fd, std::size_t flush) : fd_(fd), flush_bytes_(flush) { buffer_.reserve(flush_bytes_); }
+
+bool FileSink::Write(const char* bytes, std::size_t count) {
+  if (buffer_.size() + count > flush_bytes_ && !Flush()) return false;
+  if (count >= flush_bytes_) return WriteOut(bytes, count);
+  buffer_.append(bytes, count);
+  return true;
+}
+
+bool FileSink::Flush() {
+  const bool ok = WriteOut(buffer_.data(), buffer_.size());
+  buffer_.clear();
+  return ok;
+}
+
+bool FileSink::WriteOut(const char* bytes, std::size_t count) {
+  std::size_t done = 0;
+  while (error_ == 0 && done < count) {
+    const ssize_t put = ::write(fd_, bytes + done, count - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) error_ = put < 0 ? errno : EIO;
+    else done += static_cast<std::size_t>(put);
+  }
+  return error_ == 0;
 }
 
 std::size_t StreamSource::Read(char* out, std::size_t count) {
@@ -382,11 +422,11 @@ bool LoadHeaderFrom(Natives& natives, ByteSource& in, std::string& error) {
 bool LoadDocument(host::Runtime& rt, Value& lines, ByteSource& in, std::string& error) {
   Natives natives(rt);
   if (!LoadHeaderFrom(natives, in, error)) return false;
-  Value chunk = Value::Text(std::string(kChunk, '\0'));
+  Value chunk = Value::Text(std::string(kLoadChunk, '\0'));
   std::size_t have = 0;
   bool ended = false;
   for (;;) {
-    have = Fill(in, chunk.text(), have, kChunk, ended);
+    have = Fill(in, chunk.text(), have, kLoadChunk, ended);
     if (SourceFailed(in, error)) break;
     if (have == 0) break;
     const int r = natives.CallInt("C_LOAD_CW", lines, &chunk, static_cast<int>(have));

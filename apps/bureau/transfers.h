@@ -54,14 +54,15 @@ class ByteSink {
 };
 
 // Reads a file through its descriptor, which it owns and closes, in blocks
-// of kReadBlock bytes whatever the reader asks for: the transfers take 4,096
-// bytes at a time, and a read call per 4,096 bytes costs more than the
-// copying out of the block.
+// of `block` bytes whatever the reader asks for: the text transfers take
+// 4,096 bytes at a time, and a read call per 4,096 bytes costs more than the
+// copying out of the block. A request of a block or more, when the block is
+// used up, is read straight into the reader's bytes.
 class FileSource final : public ByteSource {
  public:
   static constexpr std::size_t kReadBlock = 32 * 1024;
 
-  explicit FileSource(int fd) : fd_(fd) {}
+  explicit FileSource(int fd, std::size_t block = kReadBlock) : fd_(fd), block_size_(block) {}
   ~FileSource() override;
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
@@ -71,13 +72,42 @@ class FileSource final : public ByteSource {
   std::string error() const override { return error_; }
 
  private:
+  // Reads up to `count` bytes into `out`; 0 at the end or on failure.
+  std::size_t ReadSome(char* out, std::size_t count);
   // Reads the next block; false at the end or on failure.
   bool Refill();
 
   int fd_;
-  std::unique_ptr<char[]> block_;  // kReadBlock bytes, made on the first read
+  std::size_t block_size_;
+  std::unique_ptr<char[]> block_;  // block_size_ bytes, made on the first read
   std::size_t at_ = 0, end_ = 0;  // the unread bytes of the block
   std::string error_;
+};
+
+// Writes to a descriptor (which stays the caller's) through a buffer of
+// `flush` bytes, keeping the first failure; a write of a buffer's worth or
+// more goes straight out. Flush writes what the buffer holds.
+class FileSink final : public ByteSink {
+ public:
+  static constexpr std::size_t kFlushBytes = 32 * 1024;
+
+  explicit FileSink(int fd, std::size_t flush = kFlushBytes);
+  bool Write(const char* bytes, std::size_t count) override;
+  // Writes out what the buffer holds; false, with error() set, on failure.
+  bool Flush();
+  // The errno of the first failure, 0 while all is well.
+  int error() const { return error_; }
+  // Forgets what is not written yet.
+  void Discard() { buffer_.clear(); }
+
+ private:
+  // Writes `count` bytes to the descriptor; false, with error_ set, on failure.
+  bool WriteOut(const char* bytes, std::size_t count);
+
+  int fd_;
+  std::size_t flush_bytes_;
+  std::string buffer_;
+  int error_ = 0;
 };
 
 class StreamSource final : public ByteSource {

@@ -28,17 +28,41 @@ void UnmaskBytes(std::uint8_t* p, std::size_t n) {
   }
 }
 
+// 0xFF in each byte of `x` that equals `b`, 0 in the others.
+std::uint64_t BytesEqual(std::uint64_t x, std::uint8_t b) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  const std::uint64_t y = x ^ (0x0101010101010101ULL * b);  // 0 where x has b
+  const std::uint64_t zero_high = ~(((y & kLow7) + kLow7) | y | kLow7);  // 0x80 where y is 0
+  return (zero_high >> 7) * 0xFF;
+}
+
+// MaskBytes and UnmaskBytes for the 8 bytes of a record head, at once.
+void MaskHead(std::uint8_t* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  x |= BytesEqual(x, kEofByte);  // 26 | 0xFF is the stand-in
+  std::memcpy(p, &x, 8);
+}
+
+void UnmaskHead(std::uint8_t* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  const std::uint64_t stand_ins = BytesEqual(x, kEofStandIn);
+  x = (x & ~stand_ins) | (stand_ins & (0x0101010101010101ULL * kEofByte));
+  std::memcpy(p, &x, 8);
+}
+
 // The cells a stored line of this width holds.
 int StoredCells(const EditorContext& ctx) {
   return static_cast<int>((LineStringSize(ctx) - kLineHeaderBytes) / 2);
 }
 
-// Fills the stored line at `line` (room for StoredCells(ctx) cells) from a
+// Fills the stored line at `line` (room for `stored_cells` cells) from a
 // complete, unmasked record. Byte 4 and the cells behind the record's cells
 // keep what the line held.
-void DecodeRecord(const EditorContext& ctx, const std::uint8_t* rec, std::uint8_t* line) {
+void DecodeRecord(int stored_cells, const std::uint8_t* rec, std::uint8_t* line) {
   const int runs = rec[0];
-  const int cells = std::min<int>(rec[1], StoredCells(ctx));
+  const int cells = std::min<int>(rec[1], stored_cells);
   line[1] = static_cast<std::uint8_t>(cells);
   line[0] = rec[2];
   line[2] = rec[3];
@@ -129,7 +153,7 @@ std::size_t WriteRecordOf(const Line& line, std::uint8_t* out, int runs_known) {
     out[p++] = Mask(a);
   }
   out[0] = static_cast<std::uint8_t>(runs);
-  MaskBytes(out, kRecordHeadBytes);
+  MaskHead(out);
   return p;
 }
 
@@ -140,6 +164,30 @@ std::size_t PutRecord(const Line& line, std::uint8_t* out, std::size_t room) {
   const int runs = CountRuns(line);
   if (kRecordHeadBytes + line.cell_count() + 2 * static_cast<std::size_t>(runs) > room) return 0;
   return WriteRecordOf(line, out, runs);
+}
+
+// PutRecord for a line read in place. Most lines have one attribute
+// throughout: their characters are gathered and their attributes compared
+// in one pass, straight into the record.
+std::size_t PutRecord(const WholeLine& line, std::uint8_t* out, std::size_t room) {
+  const std::size_t n = line.cell_count();
+  // Only where the largest record of n cells fits: a line of many runs then
+  // goes on in place without having written a byte outside its record.
+  if (n == 0 || kRecordHeadBytes + 3 * n > room) return PutRecord<WholeLine>(line, out, room);
+  const std::uint8_t attr = line.attr(1);
+  if (!GatherCharsOfOneAttr(line.cells(), n, attr, out + kRecordHeadBytes)) {
+    return PutRecord<WholeLine>(line, out, room);
+  }
+  out[0] = 1;
+  out[1] = line.byte(1);
+  out[2] = line.byte(0);
+  out[3] = line.byte(2);
+  out[4] = line.byte(3);
+  std::memcpy(out + 5, line.b + 5, 3);
+  MaskHead(out);
+  out[kRecordHeadBytes + n] = Mask(static_cast<std::uint8_t>(n));
+  out[kRecordHeadBytes + n + 1] = Mask(attr);
+  return kRecordHeadBytes + n + 2;
 }
 
 // The caller's text of parameter n copied into a buffer of fixed size; the
@@ -219,11 +267,12 @@ int LoadRecords(EditorState& state, LineStore& lines, std::span<std::uint8_t> ch
   int& transfer_line = state.transfer_line;
   const std::size_t size = chunk.size();
   const std::size_t stored = LineStringSize(ctx);
+  const int stored_cells = StoredCells(ctx);
   std::size_t p = 0;
   for (;;) {
     if (size - p < kRecordHeadBytes) return static_cast<int>(size - p);
     std::uint8_t* rec = chunk.data() + p;
-    UnmaskBytes(rec, kRecordHeadBytes);
+    UnmaskHead(rec);
     const std::size_t record = kRecordHeadBytes + rec[1] + 2 * static_cast<std::size_t>(rec[0]);
     if (record > size - p) return static_cast<int>(size - p);
     if (ctx.line_capacity < transfer_line) {
@@ -233,7 +282,7 @@ int LoadRecords(EditorState& state, LineStore& lines, std::span<std::uint8_t> ch
     UnmaskBytes(rec + kRecordHeadBytes + rec[1], 2 * static_cast<std::size_t>(rec[0]));
     // The element, brought to the stored length, is changed in place.
     const std::span<std::uint8_t> target = lines.Resize(transfer_line, stored);
-    if (target.size() == stored) DecodeRecord(ctx, rec, target.data());
+    if (target.size() == stored) DecodeRecord(stored_cells, rec, target.data());
     p += record;
     ++transfer_line;
   }
@@ -269,13 +318,22 @@ void NativeLoadHeader(host::Runtime& rt) {
 
 void NativeSaveRecords(host::Runtime& rt) {
   if (CurrentEditor(rt) == nullptr) return;
-  std::array<std::uint8_t, kTransferBufferBytes> buffer;
-  const int n = SaveRecords(Editor(rt), HostLineStore(rt), buffer, host::HostParamInt(rt, 3));
-  // The caller's buffer becomes kTransferBufferBytes long with the records
-  // at its start; the rest keeps what it held.
-  if (n > 0) {
-    const std::span<char> out = host::HostResizeText(rt, buffer.size(), 2);
-    if (out.size() == buffer.size()) std::memcpy(out.data(), buffer.data(), static_cast<std::size_t>(n));
+  EditorState& state = Editor(rt);
+  HostLineStore lines(rt);
+  const int limit = host::HostParamInt(rt, 3);
+  int n = 0;
+  if (state.context->line_count < state.transfer_line) {
+    n = SaveRecords(state, lines, {}, limit);  // the end: the buffer stays as it is
+  } else {
+    // The caller's buffer becomes kTransferBufferBytes long and the records
+    // are written at its start, in place; the rest keeps what it held.
+    const std::span<char> out = host::HostResizeText(rt, kTransferBufferBytes, 2);
+    if (out.size() == kTransferBufferBytes) {
+      n = SaveRecords(state, lines, {reinterpret_cast<std::uint8_t*>(out.data()), out.size()}, limit);
+    } else {
+      std::array<std::uint8_t, kTransferBufferBytes> nowhere;  // no parameter 2: the records go nowhere
+      n = SaveRecords(state, lines, nowhere, limit);
+    }
   }
   host::HostReturnInt(rt, static_cast<std::int16_t>(n));
 }

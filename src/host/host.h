@@ -95,7 +95,7 @@ std::span<char> HostResizeText(Runtime& rt, std::size_t length, int n, int i = 0
 inline Value* HostParamPlace(Runtime& rt, int n);
 inline std::size_t HostPlaceArrayLength(const Value* place);
 inline std::span<char> HostPlaceTextBytes(Value* place, int i);
-std::span<char> HostPlaceResizeText(Value* place, std::size_t length, int i);
+inline std::span<char> HostPlaceResizeText(Value* place, std::size_t length, int i);
 bool HostPlaceStoreText(Value* place, const void* bytes, std::size_t count, int i);
 // Parameter n (element i) now holds the number.
 bool HostStoreInt(Runtime& rt, std::int32_t value, int n, int i = 0);
@@ -316,6 +316,18 @@ inline std::span<char> HostPlaceTextBytes(Value* place, int i) {
   Value* v = internal::ElementOf(place, i);
   if (v == nullptr || !v->IsText()) return {};
   return {v->text().data(), v->text().size()};
+}
+
+namespace internal {
+std::span<char> ResizeText(Value* v, std::size_t length);
+}  // namespace internal
+
+inline std::span<char> HostPlaceResizeText(Value* place, std::size_t length, int i) {
+  Value* v = internal::ElementOf(place, i);
+  // A line loaded over a line of the same length, the common case, needs
+  // no more than the look-up.
+  if (v != nullptr && v->IsText() && v->text().size() == length) return {v->text().data(), length};
+  return internal::ResizeText(v, length);
 }
 
 inline std::int16_t HostParamInt(Runtime& rt, int n, int i) {

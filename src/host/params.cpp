@@ -73,6 +73,10 @@ bool StoreText(Value* v, const void* bytes, std::size_t count) {
   return true;
 }
 
+}  // namespace
+
+namespace internal {
+
 std::span<char> ResizeText(Value* v, std::size_t length) {
   if (v == nullptr) return {};
   if (v->IsText()) {
@@ -83,7 +87,7 @@ std::span<char> ResizeText(Value* v, std::size_t length) {
   return {v->text().data(), length};
 }
 
-}  // namespace
+}  // namespace internal
 
 namespace {
 
@@ -106,11 +110,7 @@ bool HostPlaceStoreText(Value* place, const void* bytes, std::size_t count, int 
 
 std::span<char> HostResizeText(Runtime& rt, std::size_t length, int n, int i) {
   NoteStoreIntoParam(rt, i);
-  return ResizeText(SlotOf(rt, n, i), length);
-}
-
-std::span<char> HostPlaceResizeText(Value* place, std::size_t length, int i) {
-  return ResizeText(internal::ElementOf(place, i), length);
+  return internal::ResizeText(SlotOf(rt, n, i), length);
 }
 
 bool HostStoreInt(Runtime& rt, std::int32_t value, int n, int i) {

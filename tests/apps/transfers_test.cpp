@@ -3,7 +3,9 @@
 #include "support/test_runtime.h"
 #include "bureau/transfers.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <optional>
 #include <random>
@@ -293,6 +295,42 @@ TEST(Transfers, LineEndSinkAgreesWithTheByteByByteModel) {
     ASSERT_TRUE(lines.Finish());
     EXPECT_EQ(out.str(), LineEndsByModel(text, end == LineEnd::kLf ? "\n" : "\r\n", joined)) << text;
   }
+}
+
+// A file read through FileSource in pieces of random sizes, some larger than
+// its block (read straight into the piece), and written through FileSink in
+// random pieces, comes out byte for byte.
+TEST(Transfers, FileSourceAndSinkKeepEveryByte) {
+  std::mt19937 rng(17);
+  std::string bytes(100000, '\0');
+  for (char& c : bytes) c = static_cast<char>(rng());
+  char path[] = "/tmp/bureau_file_io_XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  for (std::size_t block : {1, 7, 4096, 65536}) {
+    SCOPED_TRACE(block);
+    ASSERT_EQ(::ftruncate(fd, 0), 0);
+    ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+    FileSink sink(fd, block);
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t piece = std::min<std::size_t>(rng() % (3 * block + 2), bytes.size() - at);
+      ASSERT_TRUE(sink.Write(bytes.data() + at, piece));
+      at += piece;
+    }
+    ASSERT_TRUE(sink.Flush());
+    FileSource source(::open(path, O_RDONLY | O_CLOEXEC), block);
+    std::string read;
+    for (;;) {
+      std::string piece(rng() % (3 * block + 2), '\0');
+      const std::size_t got = source.Read(piece.data(), piece.size());
+      read.append(piece.data(), got);
+      if (got < piece.size()) break;
+    }
+    EXPECT_EQ(source.error(), "");
+    EXPECT_TRUE(read == bytes);
+  }
+  ::close(fd);
+  ::unlink(path);
 }
 
 TEST(Transfers, PrinterCodeFile) {
