@@ -111,11 +111,16 @@ stats() {
 }
 
 # Prints the line of one target: label, the median with its spread, and
-# met or not met for "median <= target" (or "< target" with $3 = lt).
+# met or not met for "median <= target" (or "< target" with $3 = lt); a
+# target of - prints the figure for reference only.
 report() {
   local label=$1 file=$2 op=$3 target=$4 unit=${5:-x}
   local median low high verdict
   read -r median low high < <(stats "$file")
+  if [[ $target == - ]]; then
+    printf '%-58s %8s%s (%s..%s)  for reference\n' "$label" "$median" "$unit" "$low" "$high"
+    return
+  fi
   verdict=$(awk -v m="$median" -v t="$target" -v op="$op" \
     'BEGIN { ok = op == "lt" ? m < t : m <= t; print ok ? "met" : "NOT MET" }')
   local sign="<="
@@ -270,6 +275,10 @@ pair_convert() {
 
 pair_saveload() {
   bench_ratio "document load + save / copying the file" BM_CorpusLoadSave BM_CorpusCopyFiles 2
+  # How far any load and save of the format could go: the records spread
+  # into lines and gathered back with nothing else (see corpus_bench.cpp).
+  bench_ratio "  the format's floor / copying the file" BM_CorpusRecordsFloor BM_CorpusCopyFiles -
+  bench_ratio "  load + save / the format's floor" BM_CorpusLoadSave BM_CorpusRecordsFloor -
 }
 
 echo "compare: $rounds rounds, $clock time; text of $text_bytes bytes in ${#parts[@]} documents" >&2

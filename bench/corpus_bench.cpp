@@ -1,18 +1,22 @@
 // Benchmarks over the documents that bench/compare.sh makes (the folder in
 // BUREAU_BENCH_CORPUS: part1.doc, part2.doc, ... and their texts): a
 // whole-document search that finds nothing, and saving and loading a
-// document beside copying its file. Without the folder they are skipped.
+// document beside copying its file and beside the least work the document
+// format allows. Without the folder they are skipped.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bureau/transfers.h"
+#include "editor/cell_runs.h"
 #include "editor/context.h"
 #include "host/caller.h"
 #include "host/runtime.h"
@@ -122,6 +126,76 @@ void BM_CorpusCopyFiles(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_CorpusCopyFiles)->Unit(benchmark::kMillisecond);
+
+// The least work a load and save of the document format can do, as a
+// floor for BM_CorpusLoadSave: the file read and written as the copy does
+// it, each record's characters spread into the two-byte cells of a line held
+// in a text of its own (as the document holds its lines) and gathered back
+// into a record. No masking, no checks, no host and no editor: one attribute
+// per line is taken for granted, which holds for this corpus.
+void BM_CorpusRecordsFloor(benchmark::State& state) {
+  const std::vector<fs::path> parts = Parts(".doc");
+  if (parts.empty()) return state.SkipWithError("no documents in BUREAU_BENCH_CORPUS");
+  const fs::path target = Corpus() / "floor.bench";
+  constexpr std::size_t kHead = 8, kDocHead = 44, kMaxRecord = 8 + 3 * 255;
+  const std::size_t line_size = 8 + 2 * (kWidth + 1), max_cells = kWidth + 1;
+  std::vector<std::string> lines(32768, std::string(line_size, '\0'));
+  std::vector<std::uint8_t> in_block(kIoBlock + kMaxRecord), out_block(kIoBlock + kMaxRecord);
+  std::uint8_t head[kDocHead];
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    for (const fs::path& part : parts) {
+      const int in = ::open(part.c_str(), O_RDONLY | O_CLOEXEC);
+      std::size_t have = 0, at = 0, count = 0;
+      for (bool first = true;; first = false) {
+        // The unread tail goes to the front; the next block follows it.
+        std::memmove(in_block.data(), in_block.data() + at, have - at);
+        have -= at;
+        at = 0;
+        const ssize_t got = ::read(in, in_block.data() + have, kIoBlock);
+        if (got <= 0) break;
+        have += static_cast<std::size_t>(got);
+        if (first) {
+          std::memcpy(head, in_block.data(), kDocHead);
+          at = kDocHead;
+        }
+        while (have - at >= kHead && count < lines.size()) {
+          const std::uint8_t* rec = in_block.data() + at;
+          const std::size_t cells = rec[1] == 255 ? 26 : rec[1], runs = rec[0] == 255 ? 26 : rec[0];
+          if (have - at < kHead + cells + 2 * runs) break;
+          auto* line = reinterpret_cast<std::uint8_t*>(lines[count++].data());
+          std::memcpy(line, rec, kHead);
+          bureau::editor::SpreadChars(rec + kHead, std::min(cells, max_cells), rec[kHead + cells + 1], line + kHead);
+          at += kHead + cells + 2 * runs;
+        }
+      }
+      ::close(in);
+      const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      std::size_t put = kDocHead;
+      std::memcpy(out_block.data(), head, kDocHead);
+      for (std::size_t k = 0; k < count; ++k) {
+        const auto* line = reinterpret_cast<const std::uint8_t*>(lines[k].data());
+        const std::size_t cells = std::min<std::size_t>(line[1] == 255 ? 26 : line[1], max_cells);
+        std::uint8_t* rec = out_block.data() + put;
+        std::memcpy(rec, line, kHead);
+        bureau::editor::GatherChars(line + kHead, cells, rec + kHead);
+        rec[kHead + cells] = line[1];  // the count as the record had it, masked
+        rec[kHead + cells + 1] = line[kHead + 1];
+        put += kHead + cells + 2;
+        if (put >= kIoBlock) {
+          if (::write(out, out_block.data(), put) != static_cast<ssize_t>(put)) state.SkipWithError("write failed");
+          bytes += static_cast<std::int64_t>(put);
+          put = 0;
+        }
+      }
+      if (::write(out, out_block.data(), put) != static_cast<ssize_t>(put)) state.SkipWithError("write failed");
+      bytes += static_cast<std::int64_t>(put);
+      ::close(out);
+    }
+  }
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_CorpusRecordsFloor)->Unit(benchmark::kMillisecond);
 
 // Loading each document file into the editor and saving it to a new file.
 void BM_CorpusLoadSave(benchmark::State& state) {

@@ -231,61 +231,71 @@ std::size_t WriteRecord(const LineBuffer& line, std::uint8_t* out) {
   return WriteRecordOf(BufferLine{line}, out, CountRuns(BufferLine{line}));
 }
 
+// The loops below keep the line number and the context's counts in locals:
+// every record byte they write could, as far as the compiler knows, change
+// the state behind a reference.
+
 int SaveRecords(EditorState& state, const LineStore& lines, std::span<std::uint8_t> buffer, int limit) {
   const EditorContext& ctx = *state.context;
-  int& transfer_line = state.transfer_line;
-  if (ctx.line_count < transfer_line) {
-    transfer_line = 1;
+  const int line_count = ctx.line_count;
+  int line_no = state.transfer_line;
+  if (line_count < line_no) {
+    state.transfer_line = 1;
     return 0;
   }
   // Room for the largest record of a line of this text width.
   const std::size_t reserve = 3 * (static_cast<std::size_t>(ctx.text_width) + 1) + kRecordHeadBytes;
+  const std::size_t size = buffer.size();
+  std::uint8_t* const out = buffer.data();
   std::size_t p = 0;
   LineBuffer line;
   for (;;) {
     // A record that does not fit waits for the next call; the first always
     // fits, the buffer holding at least kMaxRecordBytes.
-    const std::size_t room = p > 0 ? buffer.size() - p : buffer.size();
     std::size_t written = 0;
-    if (const std::optional<WholeLine> whole = WholeLine::Of(lines.View(transfer_line))) {
-      written = PutRecord(*whole, buffer.data() + p, room);
+    if (const std::optional<WholeLine> whole = WholeLine::Of(lines.View(line_no))) {
+      written = PutRecord(*whole, out + p, size - p);
     } else {
-      lines.Load(transfer_line, line);
-      written = PutRecord(BufferLine{line}, buffer.data() + p, room);
+      lines.Load(line_no, line);
+      written = PutRecord(BufferLine{line}, out + p, size - p);
     }
     if (written == 0) break;
     p += written;
-    ++transfer_line;
-    if (transfer_line > ctx.line_count) break;
+    ++line_no;
+    if (line_no > line_count) break;
     if (limit != 0 && p + reserve > static_cast<std::size_t>(std::max(limit, 0))) break;
   }
+  state.transfer_line = line_no;
   return static_cast<int>(p);
 }
 
 int LoadRecords(EditorState& state, LineStore& lines, std::span<std::uint8_t> chunk) {
   const EditorContext& ctx = *state.context;
-  int& transfer_line = state.transfer_line;
-  const std::size_t size = chunk.size();
+  const int capacity = ctx.line_capacity;
   const std::size_t stored = LineStringSize(ctx);
   const int stored_cells = StoredCells(ctx);
+  const std::size_t size = chunk.size();
+  int line_no = state.transfer_line;
   std::size_t p = 0;
   for (;;) {
-    if (size - p < kRecordHeadBytes) return static_cast<int>(size - p);
+    if (size - p < kRecordHeadBytes) break;
     std::uint8_t* rec = chunk.data() + p;
     UnmaskHead(rec);
     const std::size_t record = kRecordHeadBytes + rec[1] + 2 * static_cast<std::size_t>(rec[0]);
-    if (record > size - p) return static_cast<int>(size - p);
-    if (ctx.line_capacity < transfer_line) {
-      transfer_line = 1;
+    if (record > size - p) break;
+    if (capacity < line_no) {
+      state.transfer_line = 1;
       return -1;
     }
     UnmaskBytes(rec + kRecordHeadBytes + rec[1], 2 * static_cast<std::size_t>(rec[0]));
     // The element, brought to the stored length, is changed in place.
-    const std::span<std::uint8_t> target = lines.Resize(transfer_line, stored);
+    const std::span<std::uint8_t> target = lines.Resize(line_no, stored);
     if (target.size() == stored) DecodeRecord(stored_cells, rec, target.data());
     p += record;
-    ++transfer_line;
+    ++line_no;
   }
+  state.transfer_line = line_no;
+  return static_cast<int>(size - p);
 }
 
 void FinishLoad(EditorState& state) {
