@@ -60,7 +60,7 @@ int StoredCells(const EditorContext& ctx) {
 // Fills the stored line at `line` (room for `stored_cells` cells) from a
 // complete, unmasked record. Byte 4 and the cells behind the record's cells
 // keep what the line held.
-void DecodeRecord(int stored_cells, const std::uint8_t* rec, std::uint8_t* line) {
+[[gnu::always_inline]] inline void DecodeRecord(int stored_cells, const std::uint8_t* rec, std::uint8_t* line) {
   const int runs = rec[0];
   const int cells = std::min<int>(rec[1], stored_cells);
   line[1] = static_cast<std::uint8_t>(cells);
@@ -169,7 +169,7 @@ std::size_t PutRecord(const Line& line, std::uint8_t* out, std::size_t room) {
 // PutRecord for a line read in place. Most lines have one attribute
 // throughout: their characters are gathered and their attributes compared
 // in one pass, straight into the record.
-std::size_t PutRecord(const WholeLine& line, std::uint8_t* out, std::size_t room) {
+[[gnu::always_inline]] inline std::size_t PutRecord(const WholeLine& line, std::uint8_t* out, std::size_t room) {
   const std::size_t n = line.cell_count();
   // Only where the largest record of n cells fits: a line of many runs then
   // goes on in place without having written a byte outside its record.
@@ -235,7 +235,10 @@ std::size_t WriteRecord(const LineBuffer& line, std::uint8_t* out) {
 // every record byte they write could, as far as the compiler knows, change
 // the state behind a reference.
 
-int SaveRecords(EditorState& state, const LineStore& lines, std::span<std::uint8_t> buffer, int limit) {
+// The loops are written once for any store and made for the host's line
+// array on its own, where a line's look-up is inline.
+template <class Store>
+int SaveRecordsFrom(EditorState& state, const Store& lines, std::span<std::uint8_t> buffer, int limit) {
   const EditorContext& ctx = *state.context;
   const int line_count = ctx.line_count;
   int line_no = state.transfer_line;
@@ -269,7 +272,8 @@ int SaveRecords(EditorState& state, const LineStore& lines, std::span<std::uint8
   return static_cast<int>(p);
 }
 
-int LoadRecords(EditorState& state, LineStore& lines, std::span<std::uint8_t> chunk) {
+template <class Store>
+int LoadRecordsInto(EditorState& state, Store& lines, std::span<std::uint8_t> chunk) {
   const EditorContext& ctx = *state.context;
   const int capacity = ctx.line_capacity;
   const std::size_t stored = LineStringSize(ctx);
@@ -296,6 +300,14 @@ int LoadRecords(EditorState& state, LineStore& lines, std::span<std::uint8_t> ch
   }
   state.transfer_line = line_no;
   return static_cast<int>(size - p);
+}
+
+int SaveRecords(EditorState& state, const LineStore& lines, std::span<std::uint8_t> buffer, int limit) {
+  return SaveRecordsFrom(state, lines, buffer, limit);
+}
+
+int LoadRecords(EditorState& state, LineStore& lines, std::span<std::uint8_t> chunk) {
+  return LoadRecordsInto(state, lines, chunk);
 }
 
 void FinishLoad(EditorState& state) {
@@ -333,16 +345,16 @@ void NativeSaveRecords(host::Runtime& rt) {
   const int limit = host::HostParamInt(rt, 3);
   int n = 0;
   if (state.context->line_count < state.transfer_line) {
-    n = SaveRecords(state, lines, {}, limit);  // the end: the buffer stays as it is
+    n = SaveRecordsFrom(state, lines, {}, limit);  // the end: the buffer stays as it is
   } else {
     // The caller's buffer becomes kTransferBufferBytes long and the records
     // are written at its start, in place; the rest keeps what it held.
     const std::span<char> out = host::HostResizeText(rt, kTransferBufferBytes, 2);
     if (out.size() == kTransferBufferBytes) {
-      n = SaveRecords(state, lines, {reinterpret_cast<std::uint8_t*>(out.data()), out.size()}, limit);
+      n = SaveRecordsFrom(state, lines, {reinterpret_cast<std::uint8_t*>(out.data()), out.size()}, limit);
     } else {
       std::array<std::uint8_t, kTransferBufferBytes> nowhere;  // no parameter 2: the records go nowhere
-      n = SaveRecords(state, lines, nowhere, limit);
+      n = SaveRecordsFrom(state, lines, nowhere, limit);
     }
   }
   host::HostReturnInt(rt, static_cast<std::int16_t>(n));
@@ -359,7 +371,7 @@ std::span<std::uint8_t> ChunkParam(host::Runtime& rt, int n) {
 void NativeLoadRecords(host::Runtime& rt) {
   if (CurrentEditor(rt) == nullptr) return;
   HostLineStore lines(rt);
-  host::HostReturnInt(rt, static_cast<std::int16_t>(LoadRecords(Editor(rt), lines, ChunkParam(rt, 2))));
+  host::HostReturnInt(rt, static_cast<std::int16_t>(LoadRecordsInto(Editor(rt), lines, ChunkParam(rt, 2))));
 }
 
 void NativeFinishLoad(host::Runtime& rt) {

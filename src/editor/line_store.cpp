@@ -77,19 +77,8 @@ HostLineStore::HostLineStore(host::Runtime& rt, int param) : place_(host::HostPa
 
 int HostLineStore::Elements() const { return static_cast<int>(host::HostPlaceArrayLength(place_)); }
 
-LineView HostLineStore::View(int line) const {
-  const std::span<char> text = line >= 1 ? host::HostPlaceTextBytes(place_, line) : std::span<char>();
-  return LineView(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
-
 std::span<std::uint8_t> HostLineStore::Bytes(int line) {
   const std::span<char> text = line >= 1 ? host::HostPlaceTextBytes(place_, line) : std::span<char>();
-  return {reinterpret_cast<std::uint8_t*>(text.data()), text.size()};
-}
-
-std::span<std::uint8_t> HostLineStore::Resize(int line, std::size_t length) {
-  if (line < 1) return {};
-  const std::span<char> text = host::HostPlaceResizeText(place_, std::min(length, kLineBufferBytes), line);
   return {reinterpret_cast<std::uint8_t*>(text.data()), text.size()};
 }
 

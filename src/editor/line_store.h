@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/function_table.h"
+#include "host/host.h"
 
 namespace bureau::host {
 class Value;
@@ -230,6 +231,10 @@ class MemoryLineStore final : public LineStore {
 // of the host array is line i. The parameter is looked up once; reads and
 // stores act on its elements in place, so a change reaches the script's
 // array.
+//
+// View and Resize are defined here, inline: the document transfers call them
+// once a line through the class itself, where they cost no more than the
+// element look-up.
 class HostLineStore final : public LineStore {
  public:
   explicit HostLineStore(host::Runtime& rt, int param = 1);
@@ -243,6 +248,17 @@ class HostLineStore final : public LineStore {
  private:
   host::Value* place_;
 };
+
+inline LineView HostLineStore::View(int line) const {
+  const std::span<char> text = line >= 1 ? host::HostPlaceTextBytes(place_, line) : std::span<char>();
+  return LineView(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+inline std::span<std::uint8_t> HostLineStore::Resize(int line, std::size_t length) {
+  if (line < 1) return {};
+  const std::span<char> text = host::HostPlaceResizeText(place_, std::min(length, kLineBufferBytes), line);
+  return {reinterpret_cast<std::uint8_t*>(text.data()), text.size()};
+}
 
 }  // namespace bureau::editor
 
