@@ -33,6 +33,12 @@ LineReader::LineReader() {
   history(history_, &event, H_SETSIZE, 1000);
   history(history_, &event, H_SETUNIQUE, 1);
   el_set(editor_, EL_EDITOR, "emacs");
+  // The line editor takes a NUL for "insert the next key as it is", so a NUL
+  // made the Ctrl-D after it a character of the line. A NUL is what the
+  // terminal hands on for a Ctrl-D typed while the line before still runs
+  // (the terminal is then in its own line mode), and every Ctrl-D after it
+  // was lost: here it sets the mark, as in emacs, and does nothing else.
+  el_set(editor_, EL_BIND, "^@", "em-set-mark", nullptr);
   el_set(editor_, EL_HIST, history, history_);
   el_set(editor_, EL_CLIENTDATA, &prompt_);
   el_set(editor_, EL_PROMPT, Prompt);

@@ -211,8 +211,10 @@ TEST_F(Program, InteractivePromptOnATerminal) {
   type("for i = 1, 2 do\r", {">> "});
   type("io.write(i * 11, ' ') end\r", {"11 22", "> "});
   type("error('oops')\r", {"oops", "> "});
+  // A NUL (the terminal's form of a Ctrl-D typed while the line before ran)
+  // does not make the next key literal: the Ctrl-D after it ends the prompt.
   WaitForLineEditing(master);
-  ASSERT_EQ(::write(master, "\x04", 1), 1);
+  ASSERT_EQ(::write(master, "\0\x04", 2), 2);
   int status = 0;
   for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; ++waited) {
     if (waited == 100) ::kill(child, SIGKILL);  // never hang the tests
