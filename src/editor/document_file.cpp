@@ -231,12 +231,13 @@ std::size_t WriteRecord(const LineBuffer& line, std::uint8_t* out) {
   return WriteRecordOf(BufferLine{line}, out, CountRuns(BufferLine{line}));
 }
 
-// The loops below keep the line number and the context's counts in locals:
-// every record byte they write could, as far as the compiler knows, change
-// the state behind a reference.
+namespace {
 
-// The loops are written once for any store and made for the host's line
-// array on its own, where a line's look-up is inline.
+// The record loops are written once for any store and made for the host's
+// line array on its own, where a line's look-up is inline. They keep the
+// line number and the context's counts in locals: every record byte they
+// write could, as far as the compiler knows, change the state behind a
+// reference.
 template <class Store>
 int SaveRecordsFrom(EditorState& state, const Store& lines, std::span<std::uint8_t> buffer, int limit) {
   const EditorContext& ctx = *state.context;
@@ -301,6 +302,8 @@ int LoadRecordsInto(EditorState& state, Store& lines, std::span<std::uint8_t> ch
   state.transfer_line = line_no;
   return static_cast<int>(size - p);
 }
+
+}  // namespace
 
 int SaveRecords(EditorState& state, const LineStore& lines, std::span<std::uint8_t> buffer, int limit) {
   return SaveRecordsFrom(state, lines, buffer, limit);

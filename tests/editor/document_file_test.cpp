@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -57,11 +59,12 @@ TEST(DocumentFile, NewDocumentSavesAsHeaderAndOneRecord) {
   header[43] = 60;
   EXPECT_EQ(Bytes(header_buf.text().begin(), header_buf.text().begin() + 44), header);
 
-  host::Value buf = host::Value::Text("");
+  host::Value buf = host::Value::Text(std::string(5000, 'z'));
   EXPECT_EQ(AsInt(CallFn("C_SAVE_CW", {lines, Arg::Ref(buf), 4096})), 11);
   ASSERT_EQ(buf.text().size(), 4096u);
   const Bytes record = {1, 1, 1, 7, 1, 'x', 255, 0, 4, 1, 0};
   EXPECT_EQ(Bytes(buf.text().begin(), buf.text().begin() + 11), record);
+  EXPECT_EQ(buf.text().substr(11), std::string(4096 - 11, 'z'));  // the rest keeps what it held
   host::Value untouched = host::Value::Text("keep");
   EXPECT_EQ(AsInt(CallFn("C_SAVE_CW", {lines, Arg::Ref(untouched), 4096})), 0);
   EXPECT_EQ(untouched.text(), "keep");
@@ -264,7 +267,11 @@ Bytes SaveAll(EditorState& state, LineStore& lines, int limit) {
   SaveHeader(*state.context, std::span<std::uint8_t, kHeaderBytes>(file.data(), kHeaderBytes));
   Bytes buffer(kTransferBufferBytes);
   for (int guard = 0; guard < 10000; ++guard) {
+    // The records go to the buffer's start; the bytes behind them keep
+    // what they held, a record that did not fit included.
+    std::fill(buffer.begin(), buffer.end(), std::uint8_t{0xA5});
     const int n = SaveRecords(state, lines, buffer, limit);
+    EXPECT_TRUE(std::all_of(buffer.begin() + n, buffer.end(), [](std::uint8_t b) { return b == 0xA5; }));
     if (n == 0) return file;
     EXPECT_TRUE(limit == 0 || n <= std::max(limit, static_cast<int>(kMaxRecordBytes))) << n << " " << limit;
     file.insert(file.end(), buffer.begin(), buffer.begin() + n);
@@ -342,6 +349,30 @@ TEST(DocumentFile, SavedRecordsMatchThePlainEncoding) {
     }
     ASSERT_EQ(SaveAll(ed.state, source, 0), want) << doc;
   }
+}
+
+// A record that does not fit in what is left of the buffer is not written
+// at all, not even the characters of a line whose attributes turn out to
+// change: the bytes behind the records keep what they held.
+TEST(DocumentFile, RecordThatDoesNotFitLeavesTheBufferAlone) {
+  TestEditor ed(TransferSetup(254, 10));
+  ed.ctx.line_count = 3;
+  MemoryLineStore lines = VectorLines(ed.ctx, 10);
+  for (int i = 1; i <= 3; ++i) {
+    LineBuffer& line = lines.lines[i];
+    line.cell_count() = static_cast<std::uint8_t>(i < 3 ? 250 : 200);
+    for (int k = 1; k <= line.cell_count(); ++k) {
+      line.ch(k) = 'a';
+      line.attr(k) = static_cast<std::uint8_t>(i < 3 ? 7 : k % 2);  // line 3: a run per cell
+    }
+  }
+  Bytes buffer(kMaxRecordBytes, 0xA5);
+  SetTransferLine(bureau::testing::TestRuntime(), 1);
+  // Lines 1 and 2 take 2 x 260 bytes; line 3 needs 608 of the 253 left.
+  ASSERT_EQ(SaveRecords(ed.state, lines, buffer, 0), 520);
+  EXPECT_TRUE(std::all_of(buffer.begin() + 520, buffer.end(), [](std::uint8_t b) { return b == 0xA5; }));
+  EXPECT_EQ(TransferLine(bureau::testing::TestRuntime()), 3);
+  SetTransferLine(bureau::testing::TestRuntime(), 1);
 }
 
 TEST(DocumentFile, RandomDocumentsRoundTripThroughEverySplitAndLimit) {
