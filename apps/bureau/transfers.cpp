@@ -27,8 +27,8 @@ using host::Value;
 
 constexpr std::size_t kChunk = editor::kTransferBufferBytes;
 // The records of a document file go to C_LOAD_CW in chunks as large as its
-// 16-bit result can answer for: a call per 4,096 bytes cost more than the
-// records' own work.
+// length parameter, a 16-bit number, can name: a call per 4,096 bytes cost
+// more than the records' own work.
 constexpr std::size_t kLoadChunk = 32767;
 constexpr std::size_t kHeader = editor::kHeaderBytes;
 constexpr std::size_t kPrinterCodeBytes = editor::kPrinterCodeBytes;

@@ -73,6 +73,12 @@ bool StoreText(Value* v, const void* bytes, std::size_t count) {
   return true;
 }
 
+// A store into the parameter itself (i = 0) may leave the call's own copy
+// holding a large text, which the frame lets go of when it is cleared.
+void NoteStoreIntoParam(Runtime& rt, int i) {
+  if (i == 0 && rt.frame() != nullptr) rt.frame()->NoteHeld();
+}
+
 }  // namespace
 
 namespace internal {
@@ -88,16 +94,6 @@ std::span<char> ResizeText(Value* v, std::size_t length) {
 }
 
 }  // namespace internal
-
-namespace {
-
-// A store into the parameter itself (i = 0) may leave the call's own copy
-// holding a large text, which the frame lets go of when it is cleared.
-void NoteStoreIntoParam(Runtime& rt, int i) {
-  if (i == 0 && rt.frame() != nullptr) rt.frame()->NoteHeld();
-}
-
-}  // namespace
 
 bool HostStoreText(Runtime& rt, const void* bytes, std::size_t count, int n, int i) {
   NoteStoreIntoParam(rt, i);

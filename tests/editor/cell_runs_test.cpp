@@ -49,7 +49,7 @@ TEST(CellRuns, BlockMovesAgreeWithPlainLoopsAtEveryCount) {
     gathered = out_before;
     ASSERT_TRUE(GatherCharsOfOneAttr(spread.data() + kGuard, n, attr, gathered.data() + kGuard));
     ASSERT_EQ(gathered, want);
-    ASSERT_EQ(AllAttrsAre(spread.data() + kGuard, n, attr), true);
+    ASSERT_TRUE(AllAttrsAre(spread.data() + kGuard, n, attr));
     for (std::size_t k = 0; k < n; ++k) {
       Bytes cells = spread;
       cells[kGuard + 2 * k + 1] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
