@@ -392,8 +392,7 @@ end
 
 local function new_document(width)
   if E.doc then C_CLOSE() end
-  local blank = string.rep("\0", (width + 5) * 2)
-  E.doc = Array(CAPACITY + 1, blank)
+  E.doc = Array(CAPACITY + 1, "")
   C_SCREEN()
   if C_INIT(E.doc, TOP, LEFT, BOTTOM, RIGHT, CAPACITY, width, 0) ~= 1 then
     error("not enough memory for the editor")
@@ -434,26 +433,28 @@ local function is_document(data)
   return #data >= HEADER and data:byte(1) == 1 and data:byte(2) == 1
 end
 
-local function load_document(data)
-  local header = data:sub(1, HEADER)
+-- Loads the rest of the open document file `f`, whose header was read, a
+-- chunk at a time: the file is never held whole.
+local function load_document(header, f)
   local r = C_LOAD_HEA(header)
   if r < 0 then r = C_LOAD_HEA(header) end
   if r ~= HEADER then return false, T"keine Dokumentdatei" end
   set_blank()
-  local at, chunk = HEADER + 1, ref("")
-  local waiting = ""
-  while at <= #data or #waiting > 0 do
-    local piece = waiting .. data:sub(at, at + CHUNK - 1 - #waiting)
-    at = at + (#piece - #waiting)
-    if #piece == 0 then break end
+  local chunk, waiting = ref(""), ""
+  while true do
+    local more, why = f:read(CHUNK - #waiting)
+    if more == nil then
+      C_LOAD_INI()
+      if why then return false, why end
+      if #waiting > 0 then return false, T"die Datei ist beschädigt (endet in einer Zeile)" end
+      return true
+    end
+    local piece = waiting .. more
     chunk.value = piece
     local left = C_LOAD_CW(E.doc, chunk, #piece)
     if left < 0 then C_LOAD_INI() return false, T"zu viele Zeilen" end
     waiting = left > 0 and piece:sub(-left) or ""
-    if at > #data and left > 0 then C_LOAD_INI() return false, T"die Datei ist beschädigt (endet in einer Zeile)" end
   end
-  C_LOAD_INI()
-  return true
 end
 
 local function valid_utf8(data)
@@ -485,11 +486,20 @@ end
 
 -- Opens FILE into a fresh document: a document file, else plain text.
 local function open_file(path)
-  local data, why = read_file(path)
-  if not data then return false, why end
+  local f, why = io.open(path, "rb")
+  if not f then return false, why end
+  local head, err = f:read(HEADER)
+  if head == nil and err then f:close() return false, err end
+  head = head or ""
   new_document(DEFAULT_WIDTH)
-  local ok, err
-  if is_document(data) then ok, err = load_document(data) else ok, err = import_text(data) end
+  local ok
+  if is_document(head) then
+    ok, err = load_document(head, f)
+  else
+    local rest, rerr = f:read("a")
+    if rest == nil then ok, err = false, rerr or "cannot be read" else ok, err = import_text(head .. rest) end
+  end
+  f:close()
   if not ok then
     -- What was read is incomplete: an empty document without the name, so
     -- that F2 cannot overwrite the file with it.

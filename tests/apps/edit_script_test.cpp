@@ -287,6 +287,51 @@ TEST_F(EditScript, OpensPlainTextAndNewFiles) {
   EXPECT_FALSE(std::filesystem::exists(Path("fehlt.doc")));
 }
 
+// The file is read a chunk at a time: a document of many chunks comes back
+// byte for byte; one cut inside a record, or unreadable, opens nothing.
+TEST_F(EditScript, OpensALongDocumentAndRefusesABrokenOne) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "Absatz " + std::to_string(i) + std::string(i % 150, 'x') + " und mehr\n";
+  std::ofstream(Path("lang.txt"), std::ios::binary) << text;
+  const std::string file = Path("lang.doc");
+  ASSERT_EQ(RunBureau({"convert", "--to-doc", "--width", "70", Path("lang.txt"), file}).code, 0);
+  const std::string bytes = ReadFile(file);
+  ASSERT_GT(bytes.size(), 20u * 4096);
+
+  CliRun run = Edit("<F2>", file);
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(ReadFile(file), bytes);
+  EXPECT_NE(Rows(run.out)[24].find("Gespeichert"), std::string::npos) << run.out;
+
+  struct Broken {
+    const char* name;
+    std::string bytes;
+    const char* message;  // on the bottom row; empty: opens without one
+  };
+  const Broken cases[] = {
+      {"cut.doc", bytes.substr(0, bytes.size() - 3), "besch\u00e4digt"},
+      {"header.doc", bytes.substr(0, 44), ""},
+  };
+  for (const Broken& c : cases) {
+    std::ofstream(Path(c.name), std::ios::binary) << c.bytes;
+    run = Edit("", Path(c.name));
+    ASSERT_EQ(run.code, 0) << c.name << run.err;
+    const std::string status = Rows(run.out)[0], message = Rows(run.out)[24];
+    if (*c.message != 0) {
+      EXPECT_NE(message.find("Fehler beim \u00d6ffnen"), std::string::npos) << c.name << ": " << message;
+      EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
+      EXPECT_EQ(status.find(c.name), std::string::npos) << c.name << ": the document keeps no name";
+    } else {
+      EXPECT_EQ(message.find("Fehler"), std::string::npos) << c.name << ": " << message;
+      EXPECT_NE(status.find(c.name), std::string::npos) << c.name << ": " << status;
+    }
+  }
+  std::filesystem::create_directory(Path("ordner.doc"));
+  run = Edit("", Path("ordner.doc"));
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(Rows(run.out)[24].find("Fehler beim \u00d6ffnen"), std::string::npos) << Rows(run.out)[24];
+}
+
 TEST_F(EditScript, ExportsPlainText) {
   const std::string file = Path("out.txt");
   const CliRun run = Edit("Gr\xc3\xbc\xc3\x9f" "e<Enter>zwei<F9>" + file + "<Enter><Enter>");

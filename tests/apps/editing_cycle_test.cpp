@@ -62,7 +62,10 @@ class EditingCycleTest : public testing::EditorFixture {
 
   // Opens a random document, each paragraph cut into lines of text_width
   // cells, with random tab stops and tab width, and lays it out.
-  void OpenRandomDocument(int width) {
+  // With `empty_tail` the elements after the text are empty texts, as the
+  // shipped editor makes its array (the natives size a line when they first
+  // write it), instead of blank lines of the stored length.
+  void OpenRandomDocument(int width, bool empty_tail) {
     const std::vector<Paragraph> paragraphs = MakeParagraphs(width);
     std::vector<testing::LineSpec> lines;
     model_.clear();
@@ -80,6 +83,10 @@ class EditingCycleTest : public testing::EditorFixture {
       model_.insert(model_.end(), para.cells.begin(), para.cells.end());
     }
     OpenDocument(lines, {.capacity = kCapacity, .width = width});
+    if (empty_tail) {
+      auto& items = doc.array()->items;
+      for (std::size_t i = lines.size(); i < items.size(); ++i) items[i] = host::Value::Text("");
+    }
     ctx().tab_width = static_cast<std::uint8_t>(Pick(1, 8));
     int stop = 0;
     for (auto& slot : ctx().tab_stops) {
@@ -366,7 +373,7 @@ TEST_F(EditingCycleTest, RandomEditsKeepTheDocumentLaidOutAndEqualToTheModel) {
   for (unsigned seed = 1; seed <= 32; ++seed) {
     rng_.seed(seed);
     const int width = widths[seed % widths.size()];
-    OpenRandomDocument(width);
+    OpenRandomDocument(width, seed % 2 == 1);
     std::string problem = Check();
     ASSERT_EQ(problem, "") << "seed " << seed << " width " << width << " after the first layout\n" << Layout(Lines());
     for (int step = 1; step <= 250; ++step) {
