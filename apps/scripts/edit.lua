@@ -414,13 +414,19 @@ local function read_file(path)
 end
 
 -- Writes through a temporary file, so that a failed write loses nothing.
-local function write_file(path, pieces)
+-- The pieces come one a call from `next_piece` (nil after the last) and go
+-- out as they come. After a failed write the rest are still asked for, so
+-- that the natives' next save starts again at the first line.
+local function write_file(path, next_piece)
   local temp = path .. ".tmp"
   local f, why = io.open(temp, "wb")
   if not f then return false, why end
-  for _, piece in ipairs(pieces) do
+  for piece in next_piece do
     local ok, err = f:write(piece)
-    if not ok then f:close() os.remove(temp) return false, err end
+    if not ok then
+      for _ in next_piece do end
+      f:close() os.remove(temp) return false, err
+    end
   end
   local ok, err = f:close()
   if not ok then os.remove(temp) return false, err end
@@ -512,28 +518,35 @@ local function open_file(path)
   return true
 end
 
+-- The pieces of a document file, one a call, then nil: the natives hand
+-- out the lines from the first to the last, and start again at the first
+-- once they have said the end.
 local function save_pieces()
   local header = ref(string.rep("\0", HEADER + 1))
   C_SAVE_HEA(header)
-  local pieces = { header.value:sub(1, HEADER) }
+  local first = header.value:sub(1, HEADER)
   local buffer = ref(string.rep("\0", CHUNK))
-  while true do
+  return function()
+    if first then
+      local piece = first
+      first = nil
+      return piece
+    end
     local n = C_SAVE_CW(E.doc, buffer, CHUNK)
-    if n <= 0 then break end
-    pieces[#pieces + 1] = buffer.value:sub(1, n)
+    if n <= 0 then return nil end
+    return buffer.value:sub(1, n)
   end
-  return pieces
 end
 
+-- The pieces of the plain text, as save_pieces hands them out.
 local function export_pieces(as_utf8)
-  local pieces, buffer = {}, ref(string.rep("\0", CHUNK))
-  while true do
+  local buffer = ref(string.rep("\0", CHUNK))
+  return function()
     local n = C_SAVE_ASC(E.doc, buffer, CHUNK)
-    if n <= 0 then break end
+    if n <= 0 then return nil end
     local piece = buffer.value:sub(1, n)
-    pieces[#pieces + 1] = as_utf8 and to_utf8(piece) or piece
+    return as_utf8 and to_utf8(piece) or piece
   end
-  return pieces
 end
 
 -- ------------------------------------------------------------ commands

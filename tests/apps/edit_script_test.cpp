@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -330,6 +331,27 @@ TEST_F(EditScript, OpensALongDocumentAndRefusesABrokenOne) {
   run = Edit("", Path("ordner.doc"));
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_NE(Rows(run.out)[24].find("Fehler beim \u00d6ffnen"), std::string::npos) << Rows(run.out)[24];
+}
+
+// A save that fails part way (the file would grow past the size limit)
+// keeps the old file, and the next transfer, an export, starts again at the
+// first line.
+TEST_F(EditScript, ASaveThatFailsPartWayLosesNothing) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "a\n";
+  std::ofstream(Path("kurz.txt"), std::ios::binary) << text;
+  const std::string doc = Path("kurz.doc"), exported = Path("export.txt");
+  ASSERT_EQ(RunBureau({"convert", "--to-doc", Path("kurz.txt"), doc}).code, 0);
+  const std::string bytes = ReadFile(doc);
+  ASSERT_GT(bytes.size(), 200u * 1024);  // past the limit below; its text (60 KB) is not
+
+  const CliRun run = testing::RunProgram("trap '' XFSZ; ulimit -f 200; $BUREAU edit --keys - --dump " + doc,
+                                         "<F2><F9>" + exported + "<Enter><Enter>");
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(ReadFile(doc), bytes);
+  EXPECT_FALSE(std::filesystem::exists(doc + ".tmp"));
+  const std::string out = ReadFile(exported);
+  EXPECT_EQ(std::count(out.begin(), out.end(), 'a'), 20000) << out.size() << " bytes exported";
 }
 
 TEST_F(EditScript, ExportsPlainText) {
