@@ -2,6 +2,7 @@
 // notation, the final screen dumped, files written and read back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -289,7 +290,8 @@ TEST_F(EditScript, OpensPlainTextAndNewFiles) {
 }
 
 // The file is read a chunk at a time: a document of many chunks comes back
-// byte for byte; one cut inside a record, or unreadable, opens nothing.
+// byte for byte; one cut inside a record, or unreadable, opens nothing; a
+// header alone opens as an empty document.
 TEST_F(EditScript, OpensALongDocumentAndRefusesABrokenOne) {
   std::string text;
   for (int i = 0; i < 2000; ++i) text += "Absatz " + std::to_string(i) + std::string(i % 150, 'x') + " und mehr\n";
@@ -345,9 +347,16 @@ TEST_F(EditScript, ASaveThatFailsPartWayLosesNothing) {
   const std::string bytes = ReadFile(doc);
   ASSERT_GT(bytes.size(), 200u * 1024);  // past the limit below; its text (60 KB) is not
 
+  // A save that went through renames a new file over the old one.
+  const auto inode = [&] {
+    struct stat st {};
+    return ::stat(doc.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const ino_t before = inode();
   const CliRun run = testing::RunProgram("trap '' XFSZ; ulimit -f 200; $BUREAU edit --keys - --dump " + doc,
                                          "<F2><F9>" + exported + "<Enter><Enter>");
   ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(inode(), before) << "the save went through";
   EXPECT_EQ(ReadFile(doc), bytes);
   EXPECT_FALSE(std::filesystem::exists(doc + ".tmp"));
   const std::string out = ReadFile(exported);
