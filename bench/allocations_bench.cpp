@@ -11,8 +11,8 @@
 #include <string>
 
 #include "bench_support.h"
-#include "bureau/lua_host.h"
-#include "bureau/lua_values.h"
+#include "cli/lua_host.h"
+#include "lua/lua_values.h"
 #include "editor/context.h"
 #include "host/call_frame.h"
 #include "support/counting_new.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "bureau/lua_host.h"
+#include "cli/lua_host.h"
 #include "calendar/day_numbers.h"
 #include "host/call_frame.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "bureau/transfers.h"
+#include "document/transfers.h"
 #include "editor/cell_runs.h"
 #include "editor/context.h"
 #include "host/caller.h"
@@ -25,7 +25,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using bureau::app::EditorSession;
+using bureau::document::EditorSession;
 using bureau::host::Value;
 
 constexpr int kWidth = 76;
@@ -66,9 +66,9 @@ std::vector<LoadedDocument>& Documents() {
       LoadedDocument d;
       d.rt = std::make_unique<bureau::host::Runtime>(bureau::natives::AllNatives());
       d.session = std::make_unique<EditorSession>(*d.rt, kWidth);
-      bureau::app::FileSource in(::open(part.c_str(), O_RDONLY | O_CLOEXEC));
+      bureau::document::FileSource in(::open(part.c_str(), O_RDONLY | O_CLOEXEC));
       std::string error;
-      if (!bureau::app::LoadDocument(*d.rt, d.session->lines(), in, error)) break;
+      if (!bureau::document::LoadDocument(*d.rt, d.session->lines(), in, error)) break;
       loaded.push_back(std::move(d));
     }
     return loaded;
@@ -209,11 +209,11 @@ void BM_CorpusLoadSave(benchmark::State& state) {
   for (auto _ : state) {
     for (const fs::path& part : parts) {
       std::string error;
-      bureau::app::FileSource in(::open(part.c_str(), O_RDONLY | O_CLOEXEC), kIoBlock);
-      if (!bureau::app::LoadDocument(rt, session.lines(), in, error)) return state.SkipWithError(error.c_str());
+      bureau::document::FileSource in(::open(part.c_str(), O_RDONLY | O_CLOEXEC), kIoBlock);
+      if (!bureau::document::LoadDocument(rt, session.lines(), in, error)) return state.SkipWithError(error.c_str());
       const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      bureau::app::FileSink out(fd, kIoBlock);
-      const bool saved = bureau::app::SaveDocument(rt, session.lines(), out, error) && out.Flush();
+      bureau::document::FileSink out(fd, kIoBlock);
+      const bool saved = bureau::document::SaveDocument(rt, session.lines(), out, error) && out.Flush();
       ::close(fd);
       if (!saved) return state.SkipWithError(error.empty() ? "write failed" : error.c_str());
     }

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "bureau/shipped_scripts.h"
+#include "cli/shipped_scripts.h"
 #include "natives/natives.h"
 
 namespace bureau::app {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "bureau/layout_driver.h"
+#include "document/layout_driver.h"
 #include "editor/context.h"
 #include "editor/layout.h"
 #include "host/call_frame.h"
@@ -141,7 +141,7 @@ class TypingSession {
 
   bureau::host::Runtime& rt_;
   EditorContext& ctx_;
-  bureau::app::LayoutDriver driver_;
+  bureau::document::LayoutDriver driver_;
   bureau::host::CallFrame frame_;
   bureau::host::NativeFunction insert_, find_cursor_, check_cursor_, show_text_;
   std::vector<Value> saved_;

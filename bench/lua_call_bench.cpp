@@ -6,7 +6,7 @@
 #include <lua.hpp>
 
 #include "bench_support.h"
-#include "bureau/lua_host.h"
+#include "cli/lua_host.h"
 #include "host/function_table.h"
 #include "host/host.h"
 

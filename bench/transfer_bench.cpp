@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "bureau/transfers.h"
+#include "document/transfers.h"
 #include "editor/context.h"
 #include "editor/layout.h"
 
 namespace {
 
-using bureau::app::EditorSession;
+using bureau::document::EditorSession;
 
 constexpr int kLines = 30000;
 constexpr int kWidth = 60;
@@ -45,7 +45,7 @@ const std::string& SampleText() {
   return text;
 }
 
-class NullSink final : public bureau::app::ByteSink {
+class NullSink final : public bureau::document::ByteSink {
  public:
   bool Write(const char*, std::size_t count) override {
     bytes += count;
@@ -59,9 +59,9 @@ EditorSession& Session() {
   static EditorSession session(bureau::bench::BenchRuntime(), kWidth);
   static const bool loaded = [] {
     std::istringstream in(SampleText());
-    bureau::app::StreamSource source(in);
+    bureau::document::StreamSource source(in);
     std::string error;
-    return bureau::app::ImportText(bureau::bench::BenchRuntime(), session.lines(), source, error);
+    return bureau::document::ImportText(bureau::bench::BenchRuntime(), session.lines(), source, error);
   }();
   (void)loaded;
   return session;
@@ -69,9 +69,9 @@ EditorSession& Session() {
 
 std::string SavedDocument() {
   std::ostringstream out;
-  bureau::app::StreamSink sink(out);
+  bureau::document::StreamSink sink(out);
   std::string error;
-  bureau::app::SaveDocument(bureau::bench::BenchRuntime(), Session().lines(), sink, error);
+  bureau::document::SaveDocument(bureau::bench::BenchRuntime(), Session().lines(), sink, error);
   return out.str();
 }
 
@@ -111,9 +111,9 @@ void BM_ImportText(benchmark::State& state) {
   EditorSession& session = Session();
   for (auto _ : state) {
     std::istringstream in(text);
-    bureau::app::StreamSource source(in);
+    bureau::document::StreamSource source(in);
     std::string error;
-    if (!bureau::app::ImportText(bureau::bench::BenchRuntime(), session.lines(), source, error)) state.SkipWithError(error.c_str());
+    if (!bureau::document::ImportText(bureau::bench::BenchRuntime(), session.lines(), source, error)) state.SkipWithError(error.c_str());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
@@ -123,7 +123,7 @@ void BM_ExportText(benchmark::State& state) {
   for (auto _ : state) {
     NullSink sink;
     std::string error;
-    bureau::app::ExportText(bureau::bench::BenchRuntime(), session.lines(), sink, error);
+    bureau::document::ExportText(bureau::bench::BenchRuntime(), session.lines(), sink, error);
     benchmark::DoNotOptimize(sink.bytes);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * SampleText().size()));
@@ -134,10 +134,10 @@ void BM_SaveDocument(benchmark::State& state) {
   for (auto _ : state) {
     NullSink sink;
     std::string error;
-    bureau::app::SaveDocument(bureau::bench::BenchRuntime(), session.lines(), sink, error);
+    bureau::document::SaveDocument(bureau::bench::BenchRuntime(), session.lines(), sink, error);
     benchmark::DoNotOptimize(sink.bytes);
   }
-  state.counters["lines"] = bureau::app::DocumentLineCount(bureau::bench::BenchRuntime());
+  state.counters["lines"] = bureau::document::DocumentLineCount(bureau::bench::BenchRuntime());
 }
 
 void BM_LoadDocument(benchmark::State& state) {
@@ -145,9 +145,9 @@ void BM_LoadDocument(benchmark::State& state) {
   EditorSession& session = Session();
   for (auto _ : state) {
     std::istringstream in(file);
-    bureau::app::StreamSource source(in);
+    bureau::document::StreamSource source(in);
     std::string error;
-    if (!bureau::app::LoadDocument(bureau::bench::BenchRuntime(), session.lines(), source, error)) state.SkipWithError(error.c_str());
+    if (!bureau::document::LoadDocument(bureau::bench::BenchRuntime(), session.lines(), source, error)) state.SkipWithError(error.c_str());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
 }

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "bureau/transfers.h"
+#include "document/transfers.h"
 #include "host/runtime.h"
 #include "natives/natives.h"
 
@@ -15,20 +15,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool plain = (data[0] & 0x80) != 0;
   const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   bureau::host::Runtime rt(bureau::natives::AllNatives());
-  bureau::app::EditorSession session(rt, width, 400);
+  bureau::document::EditorSession session(rt, width, 400);
   if (!session.ok()) return 0;
   std::istringstream in(bytes);
-  bureau::app::StreamSource source(in);
+  bureau::document::StreamSource source(in);
   std::string error;
   if (plain) {
-    bureau::app::ImportText(rt, session.lines(), source, error);
+    bureau::document::ImportText(rt, session.lines(), source, error);
   } else {
-    bureau::app::LoadDocument(rt, session.lines(), source, error);
+    bureau::document::LoadDocument(rt, session.lines(), source, error);
   }
   // Whatever arrived must save and export without harm.
   std::ostringstream out;
-  bureau::app::StreamSink sink(out);
-  bureau::app::SaveDocument(rt, session.lines(), sink, error);
-  bureau::app::ExportText(rt, session.lines(), sink, error);
+  bureau::document::StreamSink sink(out);
+  bureau::document::SaveDocument(rt, session.lines(), sink, error);
+  bureau::document::ExportText(rt, session.lines(), sink, error);
   return 0;
 }

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "bureau/lua_host.h"
+#include "cli/lua_host.h"
 #include "host/function_table.h"
 #include "host/host.h"
 #include "host/runtime.h"

@@ -10,7 +10,7 @@
 // takes Lua's functions from the interpreter that loads it.
 #include <lua.hpp>
 
-#include "bureau/lua_library.h"
+#include "lua/lua_library.h"
 
 #define BUREAU_LUA_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "bureau/layout_driver.h"
-#include "bureau/lua_host.h"
-#include "bureau/transfers.h"
+#include "document/layout_driver.h"
+#include "cli/lua_host.h"
+#include "document/transfers.h"
 #include "host/caller.h"
 #include "host/host.h"
 #include "natives/natives.h"
@@ -38,6 +38,8 @@
 #include "support/document.h"
 
 namespace bureau::app {
+
+using namespace document;  // NOLINT: the transfers and the layout driver
 namespace {
 
 constexpr int kWidth = 20;

@@ -1,5 +1,5 @@
 // Command-line words to values, values to printed results, batch word splits.
-#include "bureau/arguments.h"
+#include "cli/arguments.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "bureau/lua_host.h"
+#include "cli/lua_host.h"
 #include "host/call_frame.h"
 #include "host/value.h"
 #include "support/counting_new.h"

@@ -1,5 +1,5 @@
 // The `bureau` command line, driven in-process.
-#include "bureau/cli.h"
+#include "cli/cli.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bureau/shipped_scripts.h"
+#include "cli/shipped_scripts.h"
 #include "support/cli_run.h"
 
 namespace bureau::app {

@@ -1,6 +1,6 @@
 // The key notation: recorded streams, names, keyboard codes, and what the
 // terminal library reports.
-#include "bureau/keys.h"
+#include "terminal/keys.h"
 
 #include <gtest/gtest.h>
 

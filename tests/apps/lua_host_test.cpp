@@ -2,7 +2,7 @@
 // check themselves with assert; a failing assert ends the script with exit
 // code 1 and its message on the error stream.
 #include "support/test_runtime.h"
-#include "bureau/lua_host.h"
+#include "cli/lua_host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Painting the emulated screen on a surface: only changed cells are sent,
 // the cursor follows, a small terminal gets a message until it grows.
-#include "bureau/screen_painter.h"
+#include "terminal/screen_painter.h"
 
 #include <gtest/gtest.h>
 
-#include "bureau/presenter.h"
+#include "terminal/presenter.h"
 
 namespace bureau::app {
 namespace {

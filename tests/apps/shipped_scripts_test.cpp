@@ -1,5 +1,5 @@
 // The presentation options and where the shipped scripts are found.
-#include "bureau/shipped_scripts.h"
+#include "cli/shipped_scripts.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "bureau/cli.h"
+#include "cli/cli.h"
 #include "support/test_runtime.h"
 
 namespace bureau::app {

@@ -1,6 +1,6 @@
 // `bureau convert` and `bureau print`, driven in-process on files in a
 // scratch folder.
-#include "bureau/transfer_commands.h"
+#include "cli/transfer_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "bureau/cli.h"
+#include "cli/cli.h"
 #include "support/cli_run.h"
 
 namespace bureau::app {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bureau/cli.h"
+#include "cli/cli.h"
 #include "support/test_runtime.h"
 
 namespace bureau::testing {
