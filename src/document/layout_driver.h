@@ -90,6 +90,11 @@ class LayoutDriver {
   // has now, counted without changing anything.
   int CountNewLines(int first, int last);
 
+  // A blank element becomes line `at`; the lines from `at` on move down.
+  void InsertLine(int at);
+  // Line `at` leaves the array; the lines after it move up.
+  void RemoveLine(int at);
+
  private:
   // Calls the layout function `name` with the line array and the numbers;
   // returns its result, 0 when it set none.
@@ -106,10 +111,6 @@ class LayoutDriver {
   // Inserts line k and makes the carry that line (and further ones).
   void PlaceCarry(int k);
 
-  // A blank element becomes line `at`; the lines from `at` on move down.
-  void InsertLine(int at);
-  // Line `at` leaves the array; the lines after it move up.
-  void RemoveLine(int at);
   // The one place where the driver changes the document's line count.
   void AdjustLineCount(int delta);
   // The first line whose layout a change in `line` can alter.

@@ -113,11 +113,15 @@ Value CodeField(const std::string& code) {
 }  // namespace
 
 EditorSession::EditorSession(host::Runtime& rt, int text_width, int capacity)
-    : rt_(rt), text_width_(text_width), lines_(Value::NewArray(0)) {
+    : EditorSession(rt, text_width, capacity, Window{}) {}
+
+EditorSession::EditorSession(host::Runtime& rt, int text_width, int capacity, const Window& window)
+    : rt_(rt), text_width_(text_width), window_(window), lines_(Value::NewArray(0)) {
   Reopen(capacity);
 }
 
 bool EditorSession::Reopen(int capacity) {
+  error_.clear();
   // The elements start as empty texts, which read as blank lines: a line
   // gets its bytes when it is first stored, so a short document allocates
   // nothing for the lines it never has.
@@ -126,7 +130,8 @@ bool EditorSession::Reopen(int capacity) {
   items.resize(std::max(had, static_cast<std::size_t>(capacity) + 1));
   for (std::size_t k = had; k < items.size(); ++k) items[k] = Value::Text(std::string());
   Natives natives(rt_);
-  const int ok = natives.CallInt("C_INIT", lines_, 0, 0, 24, 79, capacity, text_width_, 0);
+  const int ok = natives.CallInt("C_INIT", lines_, window_.top, window_.left, window_.bottom, window_.right, capacity,
+                                   text_width_, 0);
   if (Missing(natives, error_)) return false;
   if (ok != 1) error_ = "not enough memory for the editor";
   return error_.empty();

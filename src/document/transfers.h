@@ -43,7 +43,12 @@ inline constexpr int kRecordChunkLines = 4096 / 8 + 2;
 // a time on a runtime.
 class EditorSession {
  public:
+  // The editor's window on the screen: top, left, bottom, right.
+  struct Window {
+    int top = 0, left = 0, bottom = 24, right = 79;
+  };
   EditorSession(host::Runtime& rt, int text_width, int capacity = kMaxDocumentLines);
+  EditorSession(host::Runtime& rt, int text_width, int capacity, const Window& window);
   ~EditorSession();
   EditorSession(const EditorSession&) = delete;
   EditorSession& operator=(const EditorSession&) = delete;
@@ -54,12 +59,18 @@ class EditorSession {
   // width the session was made with; the elements the array gains are
   // empty texts. False, with error() set, when C_INIT failed.
   bool Reopen(int capacity);
+  // Opens the editor again with another text width.
+  bool Reopen(int capacity, int text_width) {
+    text_width_ = text_width;
+    return Reopen(capacity);
+  }
   const std::string& error() const { return error_; }
   host::Value& lines() { return lines_; }
 
  private:
   host::Runtime& rt_;
   int text_width_;
+  Window window_;
   host::Value lines_;
   std::string error_;
 };
