@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "document/codepage.h"
+#include "lua/lua_calendar.h"
 #include "lua/lua_values.h"
 #include "host/call_frame.h"
 #include "host/function_table.h"
@@ -374,6 +375,7 @@ void PushScriptLibrary(lua_State* L, host::Runtime* rt) {
   OpenValueTypes(L);
   lua_pushlightuserdata(L, &state);
   luaL_setfuncs(L, kHostFunctions, 1);
+  AddCalendarFunctions(L, state);
   lua_pushlightuserdata(L, &state);
   lua_pushvalue(L, -2);
   lua_pushcclosure(L, InstallGlobalsFromLua, 2);

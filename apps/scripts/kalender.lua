@@ -3,30 +3,25 @@
 -- Shows a year on the screen (a month view and a year view of twelve month
 -- grids, with week numbers, today marked and the named days highlighted), or
 -- prints the year's named days as text (--text) or writes them as an
--- iCalendar file (--ics). The names come from IS_FTAG; which days are legal
--- public holidays, in one state (--land) or nationwide, comes from the table
--- of the states' holiday laws below, which also adds the legal holidays
--- IS_FTAG does not name.
+-- iCalendar file (--ics). The named days and which of them are legal
+-- public holidays, in one state (--land) or nationwide, come from the
+-- library's legal_holidays: the names IS_FTAG gives and the legal holidays
+-- it does not name.
 --
 -- Texts are code page 437 inside the script (the screen's and IS_FTAG's
 -- characters) and UTF-8 on standard output and in files.
 
 local EXIT_OUTPUT, EXIT_USAGE = 1, 2
 local FIRST_YEAR, LAST_YEAR = 1583, 9999   -- Gregorian years: ISO weeks hold
-local LEGAL_FROM = 1995                    -- the holiday laws below hold from then
+local LEGAL_FROM = 1995                    -- the library's holiday laws hold from then
 
--- UTF-8 source text to code page 437, for the few characters the script's
--- own texts use. Texts that hold code page 437 already must not pass here.
-local CP437 = {
-  ["ä"] = "\132", ["ö"] = "\148", ["ü"] = "\129", ["Ä"] = "\142", ["Ö"] = "\153",
-  ["Ü"] = "\154", ["ß"] = "\225", ["«"] = "\174", ["»"] = "\175", ["·"] = "\250",
-  ["←"] = "\27", ["→"] = "\26", ["↑"] = "\24", ["↓"] = "\25",
-}
-local function cp(text)
-  return (text:gsub("[\192-\247][\128-\191]*", function (ch)
-    return CP437[ch] or error("no code page 437 form for " .. ch)
-  end))
-end
+-- UTF-8 source text to code page 437. Texts that hold code page 437 already
+-- must not pass here.
+local function cp(text) return (from_utf8(text)) end
+
+-- The arrows of the key help: the screen's glyphs of bytes 27, 26, 24 and
+-- 25, which steer a screen and so have no place in a UTF-8 text.
+local LEFT_RIGHT, UP, DOWN = "\27\26", "\24", "\25"
 
 local WEEKDAYS = {"Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag", "Sonntag"}
 local MONTHS = {"Januar", "Februar", cp"März", "April", "Mai", "Juni", "Juli", "August",
@@ -41,15 +36,12 @@ local STATES = {
 }
 local STATE_ORDER = {"BW", "BY", "BE", "BB", "HB", "HH", "HE", "MV", "NI", "NW", "RP", "SL",
                      "SN", "ST", "SH", "TH"}
-local ALL = table.concat(STATE_ORDER, " ")
 
 -- ------------------------------------------------------------ the calendar
 
 local function days_in_month(y, m)
-  if m == 2 then
-    return (y % 4 == 0 and (y % 100 ~= 0 or y % 400 == 0)) and 29 or 28
-  end
-  return ({31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31})[m]
+  local _, _, last = LDOFM(m, y):ymd()
+  return last
 end
 
 local function day_number(y, m, d) return JUL_DATUM(d, m, y) end
@@ -61,115 +53,23 @@ local function from_day_number(n)
   return JDTOD(n):ymd()
 end
 
-local function easter(y)
-  local _, m, d = OSTER_DATUM(y):ymd()
-  return day_number(y, m, d)
-end
-
--- The Wednesday 16-22 November.
-local function penance_day(y)
-  local n = day_number(y, 11, 22)
-  return n - (n % 7 - 2) % 7
-end
-
--- ----------------------------------------------------- the holiday laws
---
--- One row per legal public holiday: its name (IS_FTAG's where it names the
--- day), the day (fixed, days after Easter Sunday, or a rule), the states in
--- which it is a holiday state-wide, and the years. Holidays of only some
--- municipalities or regions of a state are not listed for it.
-
-local LEGAL = {
-  {name = "Neujahr", month = 1, day = 1, states = ALL},
-  {name = "Erscheinungsfest", month = 1, day = 6, states = "BW BY ST"},
-  {name = "Internationaler Frauentag", month = 3, day = 8, states = "BE", from = 2019},
-  {name = "Internationaler Frauentag", month = 3, day = 8, states = "MV", from = 2023},
-  {name = "Karfreitag", easter = -2, states = ALL},
-  {name = "Ostern", easter = 0, states = "BB HE"},
-  {name = "Ostermontag", easter = 1, states = ALL},
-  {name = "Maifeiertag", month = 5, day = 1, states = ALL},
-  {name = "Tag der Befreiung", month = 5, day = 8, states = "BE", from = 2020, to = 2020},
-  {name = "Tag der Befreiung", month = 5, day = 8, states = "BE", from = 2025, to = 2025},
-  {name = "Himmelfahrt", easter = 39, states = ALL},
-  {name = "Pfingsten", easter = 49, states = "BB HE"},
-  {name = "Pfingstmontag", easter = 50, states = ALL},
-  {name = "Fronleichnam", easter = 60, states = "BW BY HE NW RP SL"},
-  {name = cp"Mariä Himmelfahrt", month = 8, day = 15, states = "SL"},
-  {name = "Weltkindertag", month = 9, day = 20, states = "TH", from = 2019},
-  {name = "Tag der deutschen Einheit", month = 10, day = 3, states = ALL},
-  {name = "Reformationstag", month = 10, day = 31, states = "BB MV SN ST TH"},
-  {name = "Reformationstag", month = 10, day = 31, states = "HB HH NI SH", from = 2018},
-  {name = "Reformationstag", month = 10, day = 31, states = "BW BY BE HB HH HE NI NW RP SL SH",
-   from = 2017, to = 2017},
-  {name = "Allerheiligen", month = 11, day = 1, states = "BW BY NW RP SL"},
-  {name = cp"Buß- und Bettag", rule = penance_day, states = "SN"},
-  {name = "1. Weihnachtstag", month = 12, day = 25, states = ALL},
-  {name = "2. Weihnachtstag", month = 12, day = 26, states = ALL},
-}
-
-local function holds_in(row, state, y)
-  return y >= (row.from or LEGAL_FROM) and y <= (row.to or LAST_YEAR)
-     and (" " .. row.states .. " "):find(" " .. state .. " ", 1, true) ~= nil
-end
-
--- The legal holidays of year y in one state: a table from day number to the
--- set of names that hold that day.
-local function state_holidays(y, state)
-  local days = {}
-  local easter_sunday = easter(y)
-  for _, row in ipairs(LEGAL) do
-    if holds_in(row, state, y) then
-      local n
-      if row.easter then n = easter_sunday + row.easter
-      elseif row.rule then n = row.rule(y)
-      else n = day_number(y, row.month, row.day) end
-      days[n] = days[n] or {}
-      days[n][row.name] = true
-    end
-  end
-  return days
-end
-
--- The legal holidays of year y in one state, or nationwide (state nil: those
--- of every state), as a table from day number to a list of names in the
--- order of the table.
-local function legal_days(y, state)
-  local result = {}
-  if y < LEGAL_FROM then return result end
-  local each = {}
-  for _, s in ipairs(state and {state} or STATE_ORDER) do table.insert(each, state_holidays(y, s)) end
-  for n, names in pairs(each[1]) do
-    for _, row in ipairs(LEGAL) do
-      local everywhere = names[row.name]
-      for k = 2, #each do everywhere = everywhere and each[k][n] and each[k][n][row.name] end
-      if everywhere then
-        result[n] = result[n] or {}
-        local seen = false
-        for _, name in ipairs(result[n]) do seen = seen or name == row.name end
-        if not seen then table.insert(result[n], row.name) end
-      end
-    end
-  end
-  return result
-end
-
 -- The named days of year y: a list of {y, m, d, n, names, legal}, names
--- holding IS_FTAG's name first and then the legal holidays it does not name.
+-- holding IS_FTAG's name first and then the legal holidays it does not name
+-- that hold where asked: in the state, or (state nil) in every state. A
+-- day is legal when one of its names is a legal holiday there.
 local function named_days(y, state)
-  local legal = legal_days(y, state)
-  local list = {}
-  for m = 1, 12 do
-    for d = 1, days_in_month(y, m) do
-      local n = day_number(y, m, d)
-      local names = {}
-      local name = IS_FTAG(date(y, m, d))
-      if name ~= "" then names[1] = name end
-      for _, extra in ipairs(legal[n] or {}) do
-        if extra ~= name then table.insert(names, extra) end
+  local list, last = {}, nil
+  for _, h in ipairs(legal_holidays(y, state)) do
+    local legal
+    if state then legal = h.legal else legal = h.states ~= nil and #h.states == #STATE_ORDER end
+    if h.general or legal then
+      local hy, hm, hd = h.date:ymd()
+      if not (last and last.y == hy and last.m == hm and last.d == hd) then
+        last = {y = hy, m = hm, d = hd, n = day_number(hy, hm, hd), names = {}, legal = false}
+        table.insert(list, last)
       end
-      if #names > 0 then
-        table.insert(list, {y = y, m = m, d = d, n = n, names = names, legal = legal[n] ~= nil})
-      end
+      table.insert(last.names, h.name)
+      last.legal = last.legal or legal == true
     end
   end
   return list
@@ -415,7 +315,7 @@ local function write(row, col, text, colour)
 end
 
 local function help_line(text)
-  write(24, 0, string.format("%-80s", cp(text)), C.help)
+  write(24, 0, string.format("%-80s", text), C.help)
 end
 
 -- The day that a view shows and the facts about it.
@@ -493,7 +393,8 @@ function View:draw_month()
   write(row + 1, 55, "gesetzlich", C.legal)
   write(row + 2, 55, "benannt", C.named)
   self:draw_chosen_day(17)
-  help_line(" ←→↑↓ Tag  Bild↑↓ Monat  +/- Jahr  Tab Jahr  Enter Tag  F1 Hilfe  Esc Ende")
+  help_line(" " .. LEFT_RIGHT .. UP .. DOWN .. " Tag  Bild" .. UP .. DOWN
+            .. " Monat  +/- Jahr  Tab Jahr  Enter Tag  F1 Hilfe  Esc Ende")
 end
 
 function View:list_month(y, m)
@@ -532,7 +433,8 @@ function View:draw_year()
     end
   end
   local about = string.format(" %02d.%02d.%d KW %d", self.d, self.m, y, WOCHNR(self.d, self.m, y))
-  help_line(string.format("%-18s", about) .. "\179 ↑↓ Tag  ←→ Woche  Bild↑↓ Monat  +/- Jahr  Tab  F1  Esc")
+  help_line(string.format("%-18s", about) .. "\179 " .. UP .. DOWN .. " Tag  " .. LEFT_RIGHT
+            .. " Woche  Bild" .. UP .. DOWN .. " Monat  +/- Jahr  Tab  F1  Esc")
 end
 
 function View:draw_year_month(m, top, left)
@@ -593,17 +495,17 @@ function View:show_details()
 end
 
 local HELP = {
-  "Monatsansicht: ←→ Tag, ↑↓ Woche",
-  "Jahresansicht: ↑↓ Tag, ←→ Woche",
-  "Bild↑ Bild↓      Monat vor und zurück",
-  "+ -  Strg+Bild↑↓ Jahr vor und zurück",
+  "Monatsansicht: " .. LEFT_RIGHT .. " Tag, " .. UP .. DOWN .. " Woche",
+  "Jahresansicht: " .. UP .. DOWN .. " Tag, " .. LEFT_RIGHT .. " Woche",
+  "Bild" .. UP .. " Bild" .. DOWN .. "      Monat vor und " .. cp"zurück",
+  "+ -  Strg+Bild" .. UP .. DOWN .. " Jahr vor und " .. cp"zurück",
   "Pos1             heute",
   "Tab              Monats- oder Jahresansicht",
   "Enter            der Tag im Einzelnen",
   "F1               diese Hilfe",
   "Esc  F10         Ende",
   "",
-  "» « heute; farbig: benannte und gesetzliche Feiertage",
+  cp"» « heute; farbig: benannte und gesetzliche Feiertage",
 }
 
 function View:move_days(count)
@@ -643,9 +545,7 @@ function View:handle(key)
   elseif key == "<Enter>" then
     return self:show_details()
   elseif key == "<F1>" then
-    local lines = {}
-    for k, text in ipairs(HELP) do lines[k] = cp(text) end
-    return popup(" Tasten ", lines)
+    return popup(" Tasten ", HELP)
   elseif key == "<Esc>" or key == "<F10>" then
     return "quit"
   end

@@ -11,28 +11,8 @@
 namespace bureau::calendar {
 namespace {
 
-// The names as the application shows them, in code page 437 (\x84 is the
-// umlaut a, \xE1 the sharp s).
-constexpr std::string_view kNeujahr = "Neujahr";
-constexpr std::string_view kErscheinungsfest = "Erscheinungsfest";
-constexpr std::string_view kKarfreitag = "Karfreitag";
-constexpr std::string_view kOstern = "Ostern";
-constexpr std::string_view kOstermontag = "Ostermontag";
-constexpr std::string_view kHimmelfahrt = "Himmelfahrt";
-constexpr std::string_view kPfingsten = "Pfingsten";
-constexpr std::string_view kPfingstmontag = "Pfingstmontag";
-constexpr std::string_view kFronleichnam = "Fronleichnam";
-constexpr std::string_view kMaifeiertag = "Maifeiertag";
-constexpr std::string_view kMuttertag = "Muttertag";
-constexpr std::string_view kSiebzehnterJuni = "17. Juni";
-constexpr std::string_view kMariaeHimmelfahrt = "Mari\x84 Himmelfahrt";
-constexpr std::string_view kEinheit = "Tag der deutschen Einheit";
-constexpr std::string_view kAllerheiligen = "Allerheiligen";
-constexpr std::string_view kBussUndBettag = "Bu\xE1- und Bettag";
-constexpr std::string_view kHeiligabend = "Heiligabend";
-constexpr std::string_view kErsterWeihnachtstag = "1. Weihnachtstag";
-constexpr std::string_view kZweiterWeihnachtstag = "2. Weihnachtstag";
-constexpr std::string_view kSilvester = "Silvester";
+using namespace holiday_names;
+
 constexpr std::string_view kAdvent[4] = {"1. Advent", "2. Advent", "3. Advent", "4. Advent"};
 
 // Gauss's century constants M and N, row k = (year / 100) - 16.

@@ -11,6 +11,32 @@
 
 namespace bureau::calendar {
 
+// The names of the holidays as the application shows them, in code page 437
+// (\x84 is the umlaut a, \xE1 the sharp s). HolidayName gives these; the
+// legal holidays of the states (legal_holidays.h) use the same texts.
+namespace holiday_names {
+inline constexpr char kNeujahr[] = "Neujahr";
+inline constexpr char kErscheinungsfest[] = "Erscheinungsfest";
+inline constexpr char kKarfreitag[] = "Karfreitag";
+inline constexpr char kOstern[] = "Ostern";
+inline constexpr char kOstermontag[] = "Ostermontag";
+inline constexpr char kHimmelfahrt[] = "Himmelfahrt";
+inline constexpr char kPfingsten[] = "Pfingsten";
+inline constexpr char kPfingstmontag[] = "Pfingstmontag";
+inline constexpr char kFronleichnam[] = "Fronleichnam";
+inline constexpr char kMaifeiertag[] = "Maifeiertag";
+inline constexpr char kMuttertag[] = "Muttertag";
+inline constexpr char kSiebzehnterJuni[] = "17. Juni";
+inline constexpr char kMariaeHimmelfahrt[] = "Mari\x84 Himmelfahrt";
+inline constexpr char kEinheit[] = "Tag der deutschen Einheit";
+inline constexpr char kAllerheiligen[] = "Allerheiligen";
+inline constexpr char kBussUndBettag[] = "Bu\xE1- und Bettag";
+inline constexpr char kHeiligabend[] = "Heiligabend";
+inline constexpr char kErsterWeihnachtstag[] = "1. Weihnachtstag";
+inline constexpr char kZweiterWeihnachtstag[] = "2. Weihnachtstag";
+inline constexpr char kSilvester[] = "Silvester";
+}  // namespace holiday_names
+
 // Month (3 or 4) and day of Easter Sunday.
 struct EasterDate {
   int month = 0;

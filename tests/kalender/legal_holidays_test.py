@@ -29,20 +29,21 @@ def penance_day(y):  # the Wednesday before 23 November
 # name as the calendar shows it, day, states where it holds state-wide,
 # first year, last year. Days of only some municipalities (Assumption in
 # Bavaria, Corpus Christi in Saxony and Thuringia, Augsburg's peace festival)
-# are no state's.
+# are no state's. Easter and Whit Sunday are Brandenburg's by name; Hessen's
+# law covers them only as Sundays.
 LAWS = [
     ("Neujahr", fixed(1, 1), ALL, 0, 9999),
     ("Erscheinungsfest", fixed(1, 6), "BW BY ST", 0, 9999),
     ("Internationaler Frauentag", fixed(3, 8), "BE", 2019, 9999),
     ("Internationaler Frauentag", fixed(3, 8), "MV", 2023, 9999),
     ("Karfreitag", after_easter(-2), ALL, 0, 9999),
-    ("Ostern", after_easter(0), "BB HE", 0, 9999),
+    ("Ostern", after_easter(0), "BB", 0, 9999),
     ("Ostermontag", after_easter(1), ALL, 0, 9999),
     ("Maifeiertag", fixed(5, 1), ALL, 0, 9999),
     ("Tag der Befreiung", fixed(5, 8), "BE", 2020, 2020),
     ("Tag der Befreiung", fixed(5, 8), "BE", 2025, 2025),
     ("Himmelfahrt", after_easter(39), ALL, 0, 9999),
-    ("Pfingsten", after_easter(49), "BB HE", 0, 9999),
+    ("Pfingsten", after_easter(49), "BB", 0, 9999),
     ("Pfingstmontag", after_easter(50), ALL, 0, 9999),
     ("Fronleichnam", after_easter(60), "BW BY HE NW RP SL", 0, 9999),
     ("Mariä Himmelfahrt", fixed(8, 15), "SL", 0, 9999),
