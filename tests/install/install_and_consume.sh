@@ -59,6 +59,19 @@ read -r -a extra <<<"$flags"
 quiet "$cxx" -std=c++20 "${extra[@]}" "$here/consumer/main.cpp" "${pc_flags[@]}" -o "$work/consumer_pc"
 check "pkg-config" env LD_LIBRARY_PATH="$prefix/$libdir" "$work/consumer_pc"
 
+# The letter example of the documentation, built the same way: a document
+# typed, laid out, saved and exported, and a state's legal holidays.
+quiet "$cxx" -std=c++20 "${extra[@]}" "$here/../../examples/letter.cpp" "${pc_flags[@]}" -o "$work/letter"
+mkdir -p "$work/letter_out"
+letter=$(env LD_LIBRARY_PATH="$prefix/$libdir" "$work/letter" "$work/letter_out")
+[[ $letter == *saved* && $letter == *"2027-11-01 Allerheiligen"* && $letter == *"2027-05-27 Fronleichnam"* ]] ||
+  { printf 'the letter example printed:\n%s\n' "$letter" >&2; exit 1; }
+[[ $(head -c 2 "$work/letter_out/brief.doc" | od -An -tx1 | tr -d ' ') == 0101 ]] ||
+  { echo "the letter example wrote no document file" >&2; exit 1; }
+grep -q "Frau Müller" "$work/letter_out/brief.txt" ||
+  { echo "the letter example's UTF-8 export lacks the umlaut" >&2; exit 1; }
+echo "letter example: ok"
+
 # The program and the Lua module where they were installed.
 [[ $("$prefix/bin/bureau" call JUL_DATUM 1 1 2000) == 2451545 ]] || { echo "bureau call failed" >&2; exit 1; }
 echo "bureau program: ok"
