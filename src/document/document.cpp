@@ -419,8 +419,10 @@ std::string Document::CopyBlock() {
 }
 
 std::string Document::CutBlock() {
+  // The block goes even when it holds no cell to copy (the end-of-text
+  // mark alone), as after any cut.
   std::string cells = CopyBlock();
-  if (!cells.empty()) DeleteBlock();
+  DeleteBlock();
   return cells;
 }
 
@@ -591,8 +593,13 @@ bool Document::ReplaceMatch(std::string_view text, const FindOptions& options) {
   {
     StepScope step(*this, lo, hi);
     DeleteRange(b.first_line, b.first_col, b.last_line, b.last_col);
+    // The new text goes in whole, inserted also in overstrike mode: it
+    // takes the place of the match, not of what follows it.
     for (const char c : text) {
-      if (!TypeOne(static_cast<std::uint8_t>(c))) break;
+      if (line_count() >= session_capacity() - 2) break;
+      Run(natives_.insert, {static_cast<std::uint8_t>(c), kLines});
+      layout_->AfterTyping();
+      FindCursor();
     }
   }
   // Backwards the search goes on in front of the new text, which may hold
