@@ -15,7 +15,7 @@
 #include "cli/command_line.h"
 #include "cli/lua_host.h"
 #include "cli/shipped_scripts.h"
-#include "cli/transfer_commands.h"
+#include "cli/document_commands.h"
 #include "host/call_frame.h"
 #include "host/function_table.h"
 #include "host/host.h"

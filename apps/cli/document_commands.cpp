@@ -1,27 +1,22 @@
-// Argument handling and file handling of `bureau convert` and `bureau print`.
-#include "cli/transfer_commands.h"
+// Argument handling and file handling of `bureau convert` and `bureau print`;
+// the work itself is the Document's.
+#include "cli/document_commands.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <iostream>
-#include <optional>
-#include <utility>
 
 #include <CLI/CLI.hpp>
 
 #include "cli/exit_codes.h"
+#include "document/document.h"
 #include "document/files.h"
-#include "document/transfers.h"
+#include "document/printer_codes.h"
 #include "host/host.h"
 
 namespace bureau::app {
 
-using namespace document;  // NOLINT: the transfers' types
+using document::ByteSink;
+using document::Partial;
 
 const char* const kConvertHelp =
     "usage: bureau convert --to-text [--utf8] [--eol lf|crlf] [--paragraphs] DOCUMENT OUTPUT\n"
@@ -61,6 +56,10 @@ namespace {
 // or write); the other codes are the command line's own.
 constexpr int kExitFailed = 1;
 
+// The text width of --to-doc without --width, and of the editor a document
+// file is loaded into before its header gives the file's own.
+constexpr int kDefaultWidth = 60;
+
 bool ParseNumber(const std::string& text, int& value) {
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && ptr == text.data() + text.size();
@@ -75,7 +74,7 @@ bool ParseRange(const std::string& text, int& first, int& last) {
 struct ConvertOptions {
   bool to_text = false, to_doc = false, utf8 = false, paragraphs = false, translit = false;
   std::string eol;  // "lf", "crlf", or empty for the default of the encoding
-  int width = kDefaultTextWidth;
+  int width = kDefaultWidth;
   std::vector<std::string> files;
 };
 
@@ -104,7 +103,6 @@ int Fail(std::ostream& err, const std::string& command, const std::string& messa
   return code;
 }
 
-
 // Writes what `produce` makes to the output named `path`; a failure of
 // `produce` is reported under `subject`. Returns the exit code, with the
 // reason on `err` when the output could not be opened or written; a failure
@@ -115,7 +113,7 @@ int Fail(std::ostream& err, const std::string& command, const std::string& messa
 template <class Produce>
 int WriteOutput(const char* command, const std::string& path, const std::string& subject, Streams& io,
                 Partial partial, std::size_t size_hint, Produce produce) {
-  OutputFile output;
+  document::OutputFile output;
   std::string why, error;
   if (path == "-") {
     output.OpenStandard(io.out, io.out_fd);
@@ -130,7 +128,7 @@ int WriteOutput(const char* command, const std::string& path, const std::string&
 // Converts in one pass, chunk by chunk, straight into the output (see
 // WriteOutput for an output that cannot take back a failure half-way).
 int Convert(host::Runtime& rt, const ConvertOptions& o, Streams& io) {
-  InputFile input;
+  document::InputFile input;
   std::string why;
   if (o.files[0] == "-") input.OpenStream(io.in);
   else if (!input.Open(o.files[0], why)) {
@@ -140,34 +138,34 @@ int Convert(host::Runtime& rt, const ConvertOptions& o, Streams& io) {
   // A chunk of prose makes a few dozen lines; the editor starts with room
   // for a few hundred and takes room for the most a chunk can make only
   // when a chunk needs it (each element the editor holds is memory touched).
-  EditorSession session(rt, o.to_doc ? o.width : kDefaultTextWidth, o.to_doc ? kFirstChunkLines : kRecordChunkLines);
-  if (!session.ok()) return Fail(io.err, "convert", session.error(), kExitFailed);
-  ByteSource& raw = input.source();
-  Utf8Source utf8(raw, o.translit);
-  LineEndSource text(o.utf8 ? static_cast<ByteSource&>(utf8) : raw, !o.utf8);
-  const bool lf = o.eol.empty() ? o.utf8 : o.eol == "lf";
+  document::DocumentOptions options;
+  options.text_width = o.to_doc ? o.width : kDefaultWidth;
+  options.capacity = o.to_doc ? document::kFirstChunkLines : document::kRecordChunkLines;
+  document::Document doc(rt, options);
+  if (!doc.ok()) return Fail(io.err, "convert", doc.error(), kExitFailed);
   const std::size_t expected = o.to_doc ? input.SizeHint() + input.SizeHint() / 4 : input.SizeHint();
   return WriteOutput("convert", o.files[1], o.files[0], io, Partial::kTakenBack, expected,
                      [&](ByteSink& output, std::string& error) {
     bool ok = false;
     if (o.to_doc) {
-      bool grown = false;
-      auto grow = [&] { return !std::exchange(grown, true) && session.Reopen(kChunkLines); };
-      ok = ImportTextAsDocument(rt, session.lines(), text, output, kMaxDocumentLines, error, grow);
+      document::ImportOptions text;
+      text.encoding = o.utf8 ? document::ImportOptions::Encoding::kUtf8 : document::ImportOptions::Encoding::kCp437;
+      text.transliterate = o.translit;
+      ok = doc.ConvertTextToDocument(input.source(), output, text);
     } else {
-      // With --paragraphs each chunk tells which of its lines the layout broke.
-      Utf8Sink utf8_text(output);
-      LineEndSink lines(o.utf8 ? static_cast<ByteSink&>(utf8_text) : output, lf ? LineEnd::kLf : LineEnd::kCrLf);
-      auto soft = [&](host::Value& doc) { lines.AddJoined(SoftLineEnds(rt, doc)); };
-      ok = LoadDocumentAsText(rt, session.lines(), raw, lines, kMaxDocumentLines, error,
-                              o.paragraphs ? std::function<void(host::Value&)>(soft) : nullptr) &&
-           lines.Finish();
-      if (!ok && error.empty()) error = "cannot write the output";
+      document::ExportOptions text;
+      text.utf8 = o.utf8;
+      if (!o.eol.empty()) text.lf = o.eol == "lf";
+      text.paragraphs = o.paragraphs;
+      ok = doc.ConvertDocumentToText(input.source(), output, text);
     }
-    if (!ok && error.find("no code page 437 form") != std::string::npos) error += " (--translit replaces it)";
-    if (ok && utf8.replacements() > 0) {
-      io.err << "bureau convert: " << o.files[0] << ": " << utf8.replacements()
-             << (utf8.replacements() == 1 ? " character" : " characters")
+    if (!ok) {
+      error = doc.error();
+      if (error.find("no code page 437 form") != std::string::npos) error += " (--translit replaces it)";
+    }
+    if (ok && doc.replacements() > 0) {
+      io.err << "bureau convert: " << o.files[0] << ": " << doc.replacements()
+             << (doc.replacements() == 1 ? " character" : " characters")
              << " without a code page 437 form replaced\n";
     }
     return ok;
@@ -195,32 +193,35 @@ std::string CheckPrint(PrintOptions& o) {
 }
 
 int Print(host::Runtime& rt, PrintOptions o, Streams& io) {
-  std::istream& in = io.in;
   std::ostream& err = io.err;
   std::string codes_text, why;
-  if (!ReadRegularFile(o.codes, codes_text, why)) {
+  if (!document::ReadRegularFile(o.codes, codes_text, why)) {
     return Fail(err, "print", "cannot read '" + o.codes + "': " + why, kExitFailed);
   }
-  PrintSetup setup;
+  document::PrintSetup setup;
   std::string error;
-  if (!ParsePrintSetup(codes_text, setup, error)) return Fail(err, "print", o.codes + ": " + error, kExitFailed);
-  InputFile input;
-  if (o.document == "-") input.OpenStream(in);
+  if (!document::ParsePrintSetup(codes_text, setup, error)) {
+    return Fail(err, "print", o.codes + ": " + error, kExitFailed);
+  }
+  document::InputFile input;
+  if (o.document == "-") input.OpenStream(io.in);
   else if (!input.Open(o.document, why)) {
     return Fail(err, "print", "cannot open '" + o.document + "': " + why, kExitFailed);
   }
-  EditorSession session(rt, kDefaultTextWidth);
-  if (!session.ok()) return Fail(err, "print", session.error(), kExitFailed);
-  if (!LoadDocument(rt, session.lines(), input.source(), error)) {
-    return Fail(err, "print", o.document + ": " + error, kExitFailed);
-  }
-  const int count = DocumentLineCount(rt);
+  document::DocumentOptions options;
+  options.text_width = kDefaultWidth;
+  document::Document doc(rt, options);
+  if (!doc.ok()) return Fail(err, "print", doc.error(), kExitFailed);
+  if (!doc.Load(input.source())) return Fail(err, "print", o.document + ": " + doc.error(), kExitFailed);
+  const int count = doc.line_count();
   if (o.last < 0) o.last = count;
   if (o.last > count) {
     return Fail(err, "print", "the document has only " + std::to_string(count) + " lines", kExitFailed);
   }
   return WriteOutput("print", o.output, o.output, io, Partial::kKept, 0, [&](ByteSink& sink, std::string& error) {
-    return PrintLines(rt, session.lines(), setup, o.first, o.last, sink, error);
+    const bool ok = doc.Print(sink, setup, o.first, o.last);
+    if (!ok) error = doc.error();
+    return ok;
   });
 }
 

@@ -1,7 +1,7 @@
-// The command-line commands around the transfers: `bureau convert` between
+// The command-line commands around a document: `bureau convert` between
 // the document format and plain text, `bureau print` to the printer stream.
-#ifndef BUREAU_APP_TRANSFER_COMMANDS_H_
-#define BUREAU_APP_TRANSFER_COMMANDS_H_
+#ifndef BUREAU_APP_DOCUMENT_COMMANDS_H_
+#define BUREAU_APP_DOCUMENT_COMMANDS_H_
 
 #include <iosfwd>
 #include <string>
@@ -26,4 +26,4 @@ int RunPrint(host::Runtime& rt, const std::vector<std::string>& args, Streams& i
 
 }  // namespace bureau::app
 
-#endif  // BUREAU_APP_TRANSFER_COMMANDS_H_
+#endif  // BUREAU_APP_DOCUMENT_COMMANDS_H_

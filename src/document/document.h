@@ -38,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/chunks.h"
 #include "document/printer_codes.h"
 #include "document/streams.h"
 #include "editor/context.h"
@@ -247,7 +248,10 @@ class Document {
 
   // Conversions in one pass, chunk by chunk, holding only a chunk's lines:
   // plain text into a document file, a document file into plain text. The
-  // document is empty afterwards.
+  // document is empty afterwards. A Document made for a conversion alone
+  // needs a capacity of kFirstChunkLines (text in; it takes up to
+  // kChunkLines when a chunk needs them) or kRecordChunkLines (a document
+  // file in), not the whole document's.
   bool ConvertTextToDocument(ByteSource& text, ByteSink& out, const ImportOptions& options);
   bool ConvertDocumentToText(ByteSource& doc, ByteSink& out, const ExportOptions& options);
 

@@ -1,6 +1,6 @@
 // `bureau convert` and `bureau print`, driven in-process on files in a
 // scratch folder.
-#include "cli/transfer_commands.h"
+#include "cli/document_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +29,10 @@ namespace fs = std::filesystem;
 using testing::CliRun;
 using testing::RunBureau;
 
-class TransferCommands : public ::testing::Test {
+class DocumentCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("bureau_transfer_" + std::to_string(::getpid()));
+    dir = fs::temp_directory_path() / ("bureau_document_commands_" + std::to_string(::getpid()));
     fs::create_directories(dir);
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -70,7 +70,7 @@ class ScopedUmask {
   mode_t old_;
 };
 
-TEST_F(TransferCommands, ConvertsTextToDocumentAndBack) {
+TEST_F(DocumentCommands, ConvertsTextToDocumentAndBack) {
   const std::string text = "Gr\xc3\xbc\xc3\x9f" "e\r\nzweite Zeile\r\n";
   Write("in.txt", text);
   CliRun r = RunBureau({"convert", "--to-doc", "--utf8", "--width", "30", Path("in.txt"), Path("doc.bin")});
@@ -93,7 +93,7 @@ TEST_F(TransferCommands, ConvertsTextToDocumentAndBack) {
   EXPECT_EQ(Read("again.bin").substr(44), doc.substr(44)) << "same lines; the header differs in width only";
 }
 
-TEST_F(TransferCommands, BadInputLeavesAnExistingFileAlone) {
+TEST_F(DocumentCommands, BadInputLeavesAnExistingFileAlone) {
   Write("out.txt", "precious");
   Write("junk.bin", "\x01\x01 too short");
   Write("bad.txt", "\xff\xfe not UTF-8");
@@ -111,7 +111,7 @@ TEST_F(TransferCommands, BadInputLeavesAnExistingFileAlone) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3) << "no temporary left";
 }
 
-TEST_F(TransferCommands, UsageErrors) {
+TEST_F(DocumentCommands, UsageErrors) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"convert", "a", "b"},
            {"convert", "--to-text", "--to-doc", "a", "b"},
@@ -126,7 +126,7 @@ TEST_F(TransferCommands, UsageErrors) {
   EXPECT_NE(RunBureau({"help", "print"}).out.find("--codes"), std::string::npos);
 }
 
-TEST_F(TransferCommands, PrintsWithCodesFromAFile) {
+TEST_F(DocumentCommands, PrintsWithCodesFromAFile) {
   Write("in.txt", "one\r\ntwo\r\nthree");
   ASSERT_EQ(RunBureau({"convert", "--to-doc", Path("in.txt"), Path("doc.bin")}).code, 0);
   Write("codes.txt", "# test printer\nstart = \\e@\nend = \\f\nleft_margin = 2\npage_length = 4\n"
@@ -147,7 +147,7 @@ TEST_F(TransferCommands, PrintsWithCodesFromAFile) {
   }
 }
 
-TEST_F(TransferCommands, ReplacesAFileThroughItsLinkKeepingItsMode) {
+TEST_F(DocumentCommands, ReplacesAFileThroughItsLinkKeepingItsMode) {
   MakeDocument();
   {
     ScopedUmask mask(027);
@@ -170,7 +170,7 @@ TEST_F(TransferCommands, ReplacesAFileThroughItsLinkKeepingItsMode) {
   EXPECT_EQ(Read("nowhere.txt"), "one\r\ntwo");
 }
 
-TEST_F(TransferCommands, WritesDevicesAndFifosInPlace) {
+TEST_F(DocumentCommands, WritesDevicesAndFifosInPlace) {
   MakeDocument();
   // A terminal stands for the device: one that a file could not replace,
   // should this break, even for root.
@@ -202,7 +202,7 @@ TEST_F(TransferCommands, WritesDevicesAndFifosInPlace) {
   EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
 }
 
-TEST_F(TransferCommands, FailedWriteIsAnErrorAndLeavesNoTrace) {
+TEST_F(DocumentCommands, FailedWriteIsAnErrorAndLeavesNoTrace) {
   MakeDocument();
   const CliRun r = RunBureau({"convert", "--to-text", Path("doc.bin"), "/dev/full"});
   EXPECT_EQ(r.code, 1);
@@ -229,7 +229,7 @@ TEST_F(TransferCommands, FailedWriteIsAnErrorAndLeavesNoTrace) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4) << "no temporary left";
 }
 
-TEST_F(TransferCommands, ReadsOnlyRegularFiles) {
+TEST_F(DocumentCommands, ReadsOnlyRegularFiles) {
   MakeDocument();
   ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
   fs::create_directory(dir / "folder");
