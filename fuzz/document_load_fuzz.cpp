@@ -1,34 +1,41 @@
-// Feeds arbitrary bytes to the document loader and the plain-text import:
+// Feeds arbitrary bytes to a Document's loader and its plain-text import:
 // damaged records, cut files and any counts must stay inside every buffer.
-// The first byte picks the text width and which loader runs.
+// The first byte picks the text width and which way the bytes go in.
 #include <cstdint>
-#include <sstream>
 #include <string>
 
-#include "document/transfers.h"
+#include "document/document.h"
+#include "document/streams.h"
 #include "host/runtime.h"
 #include "natives/natives.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  const int width = 1 + data[0] % 254;
+  namespace document = bureau::document;
+  document::DocumentOptions options;
+  options.text_width = 1 + data[0] % 254;
+  options.capacity = 400;
   const bool plain = (data[0] & 0x80) != 0;
   const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   bureau::host::Runtime rt(bureau::natives::AllNatives());
-  bureau::document::EditorSession session(rt, width, 400);
-  if (!session.ok()) return 0;
-  std::istringstream in(bytes);
-  bureau::document::StreamSource source(in);
-  std::string error;
+  document::Document doc(rt, options);
+  if (!doc.ok()) return 0;
+  document::StringSource source(bytes);
   if (plain) {
-    bureau::document::ImportText(rt, session.lines(), source, error);
+    // Detection reads the text as UTF-8 or as code page 437: both decoders.
+    document::ImportOptions detect;
+    detect.encoding = document::ImportOptions::Encoding::kDetect;
+    doc.Import(source, detect);
   } else {
-    bureau::document::LoadDocument(rt, session.lines(), source, error);
+    doc.Load(source);
   }
   // Whatever arrived must save and export without harm.
-  std::ostringstream out;
-  bureau::document::StreamSink sink(out);
-  bureau::document::SaveDocument(rt, session.lines(), sink, error);
-  bureau::document::ExportText(rt, session.lines(), sink, error);
+  document::StringSink sink;
+  doc.Write(sink);
+  document::ExportOptions text;
+  doc.Export(sink, text);
+  text.utf8 = true;
+  text.paragraphs = true;
+  doc.Export(sink, text);
   return 0;
 }
