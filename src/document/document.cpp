@@ -459,7 +459,9 @@ bool Document::Paste(std::string_view cells) {
   DropBlock();
   const editor::EditorContext& ctx = context();
   const int line = ctx.cursor_line, col = ctx.cursor_col;
-  const auto [lo, hi] = Reach(line, line);
+  // The insertion refills the line before the cursor line too, and lays
+  // out from there, even when that line ends the paragraph before.
+  const auto [lo, hi] = Reach(line > 1 ? line - 1 : line, line);
   StepScope step(*this, lo, hi);
   if (!InsertCells(line, col, cells)) return false;
   FindCursor();
@@ -747,6 +749,7 @@ bool Document::SaveAs(const std::string& path) {
   path_ = path;
   opened_as_text_ = false;
   saved_position_ = history_->position();
+  history_->EndRun();
   return true;
 }
 

@@ -134,11 +134,16 @@ void History::Replace(host::ValueList& items, int first, std::size_t count, cons
   while (items.size() < size) items.push_back(host::Value::Text(std::string()));
 }
 
+void History::EndRun() {
+  if (done_ > 0) steps_[done_ - 1].typing = false;
+}
+
 bool History::Undo(host::ValueList& items, DocumentState& state) {
   if (done_ == 0) return false;
   const Step& step = steps_[--done_];
   Replace(items, step.first, step.after.size(), step.before, step.state_before.line_count);
   state = step.state_before;
+  EndRun();
   return true;
 }
 
@@ -147,6 +152,7 @@ bool History::Redo(host::ValueList& items, DocumentState& state) {
   const Step& step = steps_[done_++];
   Replace(items, step.first, step.before.size(), step.after, step.state_after.line_count);
   state = step.state_after;
+  EndRun();
   return true;
 }
 

@@ -46,6 +46,10 @@ class History {
   // would have made again.
   void End(const host::ValueList& items, const DocumentState& state);
   bool open() const { return open_; }
+  // Ends the run of typed letters: the next typed letter begins a step of
+  // its own. A save calls it, so that Undo comes back to the saved text;
+  // Undo and Redo end the run themselves.
+  void EndRun();
 
   bool can_undo() const { return done_ > 0; }
   bool can_redo() const { return done_ < steps_.size(); }
