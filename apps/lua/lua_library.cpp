@@ -18,6 +18,7 @@
 
 #include "document/codepage.h"
 #include "lua/lua_calendar.h"
+#include "lua/lua_document.h"
 #include "lua/lua_values.h"
 #include "host/call_frame.h"
 #include "host/function_table.h"
@@ -376,6 +377,7 @@ void PushScriptLibrary(lua_State* L, host::Runtime* rt) {
   lua_pushlightuserdata(L, &state);
   luaL_setfuncs(L, kHostFunctions, 1);
   AddCalendarFunctions(L, state);
+  AddDocumentType(L, state);
   lua_pushlightuserdata(L, &state);
   lua_pushvalue(L, -2);
   lua_pushcclosure(L, InstallGlobalsFromLua, 2);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "editor/context.h"
 #include "host/call_frame.h"
 #include "host/function_table.h"
 #include "host/host.h"
@@ -339,6 +340,31 @@ TEST_F(LuaHost, ArraysHoldingEachOtherAreFreedWhenUnreachable) {
   )");
   // Closing the state frees the rest.
   EXPECT_EQ(std::count_if(Watched().begin(), Watched().end(), [](const auto& w) { return !w.expired(); }), 0);
+}
+
+// A document left open and one made by a finalizer while the state closes
+// (which gets no finalizer of its own) go with the state: the runtime's one
+// editor context is free again.
+TEST_F(LuaHost, DocumentsCloseWithTheState) {
+  host::Runtime& rt = bureau::testing::TestRuntime();
+  ExpectPasses("assert(Document()):close()");
+  const std::uint64_t one = editor::Editor(rt).generations;  // the contexts one document opens
+  ExpectPasses(R"(
+    setmetatable({}, {__gc = function () late = Document() end})  -- finalized after `kept`
+    kept = assert(Document())
+    assert(kept:type("offen"))
+  )");
+  EXPECT_EQ(editor::Editor(rt).generations, 3 * one) << "both documents opened";
+  EXPECT_EQ(editor::CurrentEditor(rt), nullptr);
+  ExpectPasses(R"(
+    local doc = assert(Document())
+    assert(doc:line(1) == "\4")
+    doc:close()
+    set_memory_limit(0)
+    local none, why = Document()
+    assert(none == nil and why == "not enough memory for the editor", why)
+  )");
+  EXPECT_EQ(editor::CurrentEditor(rt), nullptr);
 }
 
 TEST_F(LuaHost, NativesWorkInsideCoroutines) {

@@ -20,7 +20,9 @@ local older = {}
 setmetatable(older, {__gc = function (self)
   local ok, err = pcall(self.lib.PI)
   local made = pcall(self.lib.Array, 3)
-  if ok or made or not tostring(err):find("library is closed") then
+  local used, why = pcall(self.doc.line_count, self.doc)
+  if ok or made or used or not tostring(err):find("library is closed")
+     or not tostring(why):find("library is closed") then
     io.stderr:write("late finalizer: natives still answer: ", tostring(err), "\n")
     os.exit(3)
   end
@@ -89,6 +91,13 @@ do print("require \"bureau.globals\" and install_globals")
   bureau = nil
   assert(b.install_globals() == b)
   assert(JUL_DATUM(1, 1, 2000) == 2451545 and screen_text == b.screen_text and bureau.IS_FTAG == IS_FTAG)
+end
+
+do print("a Document")
+  local doc = assert(b.Document())
+  assert(doc:type("Hallo") and doc:line(1) == "Hallo\4")
+  doc:close()
+  older.doc = assert(b.Document())   -- left for the state's close
 end
 
 print("OK")
