@@ -97,6 +97,11 @@ bool SavePieces(Natives& natives, std::string_view name, Value& lines, ByteSink&
     if (Missing(natives, error)) return false;
     if (n <= 0) return true;
     if (!out.Write(buffer.text().data(), static_cast<std::size_t>(n))) {
+      // The natives start again at the first line only once they have
+      // handed out the last: the rest is asked for, so that the next save
+      // or export of a program that goes on is whole.
+      while (natives.CallInt(name, lines, &buffer, static_cast<int>(kChunk)) > 0) {
+      }
       error = "cannot write the output";
       return false;
     }
