@@ -1,5 +1,6 @@
-// Lua values and host values: the mapping between them, and the Lua types
-// that stand for host dates, host arrays and by-reference boxes.
+// Lua values and host values: the mapping between them, and the userdata
+// of the Lua types that stand for host dates, host arrays and by-reference
+// boxes (their Lua side is in lua_date.h, lua_array.h and lua_box.h).
 //
 // Nothing here lets a C++ exception or a C++ object with a destructor meet a
 // Lua error: the readers report failure through their result and leave the
@@ -180,6 +181,28 @@ void WriteBackTable(lua_State* L, NativeCall& call, const TableCopy& copy);
 
 // Raises a Lua error with state.message, prefixed by the script position.
 int RaiseScriptMessage(lua_State* L, ScriptState& state);
+
+// What the host types (lua_date, lua_array, lua_box) share.
+
+// Every entry point that converts values makes room first: a conversion
+// pushes one stack slot per table level, and must never have to grow the
+// stack (which could raise) while C++ objects are alive.
+void EnsureStack(lua_State* L);
+
+// Stores the Lua value at `index` into `slot`. Returns false with the
+// reason in state.message; all C++ objects are gone when it returns.
+bool AssignSlot(lua_State* L, int index, ScriptState& state, host::Value& slot);
+
+// Pushes a value that is not an array (an array pushes nil). A text's bytes
+// are copied before the collector can run; a date is copied first.
+// `state` may be null; it is looked up when a date needs it.
+void PushPlainValue(lua_State* L, const host::Value& value, const ScriptState* state = nullptr);
+
+// Makes the metatable `name` with the metamethods and, when `methods` is
+// given, a method table: as __index itself, or as the upvalue of `indexer`.
+// Returns the metatable's identity, as the ScriptState keeps it.
+const void* NewMetatable(lua_State* L, const char* name, const luaL_Reg* metamethods, const luaL_Reg* methods,
+                         lua_CFunction indexer);
 
 // Registers the metatables, puts date, Array and ref into the table at the
 // top of the stack, and takes out of the debug library the functions that
