@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "document/transfers.h"
+#include "document/document.h"
+#include "document/streams.h"
 #include "editor/cell_runs.h"
 #include "editor/context.h"
 #include "host/caller.h"
@@ -25,7 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using bureau::document::EditorSession;
+using bureau::document::Document;
 using bureau::host::Value;
 
 constexpr int kWidth = 76;
@@ -53,10 +54,17 @@ std::vector<fs::path> Parts(const char* extension) {
   return parts;
 }
 
-// One runtime per document, each with its editor open on the document.
+bureau::document::DocumentOptions Options() {
+  bureau::document::DocumentOptions options;
+  options.text_width = kWidth;
+  return options;
+}
+
+// One runtime per document (a runtime holds one editor), each with its
+// document loaded.
 struct LoadedDocument {
   std::unique_ptr<bureau::host::Runtime> rt;
-  std::unique_ptr<EditorSession> session;
+  std::unique_ptr<Document> doc;
 };
 
 std::vector<LoadedDocument>& Documents() {
@@ -65,10 +73,9 @@ std::vector<LoadedDocument>& Documents() {
     for (const fs::path& part : Parts(".doc")) {
       LoadedDocument d;
       d.rt = std::make_unique<bureau::host::Runtime>(bureau::natives::AllNatives());
-      d.session = std::make_unique<EditorSession>(*d.rt, kWidth);
+      d.doc = std::make_unique<Document>(*d.rt, Options());
       bureau::document::FileSource in(::open(part.c_str(), O_RDONLY | O_CLOEXEC));
-      std::string error;
-      if (!bureau::document::LoadDocument(*d.rt, d.session->lines(), in, error)) break;
+      if (!d.doc->Load(in)) break;
       loaded.push_back(std::move(d));
     }
     return loaded;
@@ -93,10 +100,10 @@ void BM_CorpusSearch(benchmark::State& state) {
   for (LoadedDocument& d : docs) callers.emplace_back(*d.rt);
   for (auto _ : state) {
     for (std::size_t k = 0; k < docs.size(); ++k) {
-      bureau::editor::EditorContext& ctx = *bureau::editor::CurrentEditor(*docs[k].rt);
+      bureau::editor::EditorContext& ctx = docs[k].doc->context();
       ctx.cursor_line = ctx.cursor_col = 1;
       const std::optional<Value> found =
-          callers[k].Call("C_FIND_TEX", docs[k].session->lines(), pattern, Value::Integer(-1), mode);
+          callers[k].Call("C_FIND_TEX", docs[k].doc->lines(), pattern, Value::Integer(-1), mode);
       if (!found || !(*found == Value::Integer(0))) return state.SkipWithError("the pattern was found");
     }
   }
@@ -197,25 +204,24 @@ void BM_CorpusRecordsFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_CorpusRecordsFloor)->Unit(benchmark::kMillisecond);
 
-// Loading each document file into the editor and saving it to a new file.
+// Loading each document file into a Document and saving it to a new file.
 void BM_CorpusLoadSave(benchmark::State& state) {
   const std::vector<fs::path> parts = Parts(".doc");
   if (parts.empty()) return state.SkipWithError("no documents in BUREAU_BENCH_CORPUS");
   const fs::path target = Corpus() / "save.bench";
   bureau::host::Runtime rt(bureau::natives::AllNatives());
-  EditorSession session(rt, kWidth);
+  Document doc(rt, Options());
   std::int64_t file_bytes = 0;
   for (const fs::path& part : parts) file_bytes += static_cast<std::int64_t>(fs::file_size(part));
   for (auto _ : state) {
     for (const fs::path& part : parts) {
-      std::string error;
       bureau::document::FileSource in(::open(part.c_str(), O_RDONLY | O_CLOEXEC), kIoBlock);
-      if (!bureau::document::LoadDocument(rt, session.lines(), in, error)) return state.SkipWithError(error.c_str());
+      if (!doc.Load(in)) return state.SkipWithError(doc.error().c_str());
       const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       bureau::document::FileSink out(fd, kIoBlock);
-      const bool saved = bureau::document::SaveDocument(rt, session.lines(), out, error) && out.Flush();
+      const bool saved = doc.Write(out) && out.Flush();
       ::close(fd);
-      if (!saved) return state.SkipWithError(error.empty() ? "write failed" : error.c_str());
+      if (!saved) return state.SkipWithError(doc.error().empty() ? "write failed" : doc.error().c_str());
     }
   }
   state.SetBytesProcessed(state.iterations() * file_bytes);

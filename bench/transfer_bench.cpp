@@ -1,21 +1,22 @@
-// Save, load, import and export of a 30,000-line document, beside a plain
-// copy and a line-wrapping pass over the same bytes.
+// Save, load, import and export of a 30,000-line document through a
+// Document, beside a plain copy and a line-wrapping pass over the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "bench_support.h"
-#include "document/transfers.h"
+#include "document/document.h"
+#include "document/streams.h"
 #include "editor/context.h"
 #include "editor/layout.h"
+#include "host/runtime.h"
+#include "natives/natives.h"
 
 namespace {
 
-using bureau::document::EditorSession;
+using bureau::document::Document;
 
 constexpr int kLines = 30000;
 constexpr int kWidth = 60;
@@ -54,25 +55,34 @@ class NullSink final : public bureau::document::ByteSink {
   std::size_t bytes = 0;
 };
 
-// One editor session with the sample imported, shared by the benchmarks.
-EditorSession& Session() {
-  static EditorSession session(bureau::bench::BenchRuntime(), kWidth);
+// Plain text read byte for byte as code page 437, as the sample is.
+bureau::document::ImportOptions Cp437() {
+  bureau::document::ImportOptions options;
+  options.encoding = bureau::document::ImportOptions::Encoding::kCp437;
+  return options;
+}
+
+// One document with the sample imported, shared by the benchmarks, on a
+// runtime of its own (one runtime holds one editor).
+Document& Doc() {
+  static bureau::host::Runtime rt(bureau::natives::AllNatives());
+  static Document doc(rt, [] {
+    bureau::document::DocumentOptions options;
+    options.text_width = kWidth;
+    return options;
+  }());
   static const bool loaded = [] {
-    std::istringstream in(SampleText());
-    bureau::document::StreamSource source(in);
-    std::string error;
-    return bureau::document::ImportText(bureau::bench::BenchRuntime(), session.lines(), source, error);
+    bureau::document::StringSource source(SampleText());
+    return doc.Import(source, Cp437());
   }();
   (void)loaded;
-  return session;
+  return doc;
 }
 
 std::string SavedDocument() {
-  std::ostringstream out;
-  bureau::document::StreamSink sink(out);
-  std::string error;
-  bureau::document::SaveDocument(bureau::bench::BenchRuntime(), Session().lines(), sink, error);
-  return out.str();
+  bureau::document::StringSink sink;
+  Doc().Write(sink);
+  return sink.bytes();
 }
 
 void BM_PlainCopy(benchmark::State& state) {
@@ -89,8 +99,7 @@ void BM_PlainCopy(benchmark::State& state) {
 
 void BM_WrapPass(benchmark::State& state) {
   const std::string& text = SampleText();
-  Session();
-  const bureau::editor::EditorContext& ctx = *bureau::editor::CurrentEditor(bureau::bench::BenchRuntime());
+  const bureau::editor::EditorContext& ctx = Doc().context();
   std::vector<bureau::editor::TextCell> cells(text.size());
   for (auto _ : state) {
     for (std::size_t i = 0; i < text.size(); ++i) cells[i] = {static_cast<std::uint8_t>(text[i]), 0};
@@ -108,46 +117,40 @@ void BM_WrapPass(benchmark::State& state) {
 
 void BM_ImportText(benchmark::State& state) {
   const std::string& text = SampleText();
-  EditorSession& session = Session();
+  Document& doc = Doc();
   for (auto _ : state) {
-    std::istringstream in(text);
-    bureau::document::StreamSource source(in);
-    std::string error;
-    if (!bureau::document::ImportText(bureau::bench::BenchRuntime(), session.lines(), source, error)) state.SkipWithError(error.c_str());
+    bureau::document::StringSource source(text);
+    if (!doc.Import(source, Cp437())) state.SkipWithError(doc.error().c_str());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
 void BM_ExportText(benchmark::State& state) {
-  EditorSession& session = Session();
+  Document& doc = Doc();
   for (auto _ : state) {
     NullSink sink;
-    std::string error;
-    bureau::document::ExportText(bureau::bench::BenchRuntime(), session.lines(), sink, error);
+    doc.Export(sink, {});
     benchmark::DoNotOptimize(sink.bytes);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * SampleText().size()));
 }
 
 void BM_SaveDocument(benchmark::State& state) {
-  EditorSession& session = Session();
+  Document& doc = Doc();
   for (auto _ : state) {
     NullSink sink;
-    std::string error;
-    bureau::document::SaveDocument(bureau::bench::BenchRuntime(), session.lines(), sink, error);
+    doc.Write(sink);
     benchmark::DoNotOptimize(sink.bytes);
   }
-  state.counters["lines"] = bureau::document::DocumentLineCount(bureau::bench::BenchRuntime());
+  state.counters["lines"] = doc.line_count();
 }
 
 void BM_LoadDocument(benchmark::State& state) {
   const std::string file = SavedDocument();
-  EditorSession& session = Session();
+  Document& doc = Doc();
   for (auto _ : state) {
-    std::istringstream in(file);
-    bureau::document::StreamSource source(in);
-    std::string error;
-    if (!bureau::document::LoadDocument(bureau::bench::BenchRuntime(), session.lines(), source, error)) state.SkipWithError(error.c_str());
+    bureau::document::StringSource source(file);
+    if (!doc.Load(source)) state.SkipWithError(doc.error().c_str());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
 }
