@@ -3,11 +3,10 @@
 // run completes without a failure. Two allocators fail: the host's blocks
 // (HostAlloc, error 5304) and the Lua state's allocator (Lua's memory error).
 // Every run must end cleanly: the error reported, every host block given
-// back, and the work either not done or done completely, never half:
+// back, and the work either not done or done completely, never half
+// (tests/document/allocation_failure_test.cpp does the same for the
+// document layer's callers in C++):
 //
-//   typing, block move, save and load (C++ callers): the document is blank
-//     (the editor could not be opened) or the same as in a run without
-//     failure;
 //   typing through Lua: the characters in the document are a prefix of the
 //     typed text, each element of the line array still a whole line;
 //   windows and region files: the screen is one the run without failure
@@ -24,126 +23,17 @@
 #include <filesystem>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "document/layout_driver.h"
 #include "cli/lua_host.h"
-#include "document/transfers.h"
 #include "host/caller.h"
 #include "host/host.h"
 #include "natives/natives.h"
 #include "platform/tick_clock.h"
-#include "support/document.h"
 
 namespace bureau::app {
-
-using namespace document;  // NOLINT: the transfers and the layout driver
 namespace {
-
-constexpr int kWidth = 20;
-constexpr int kCapacity = 30;
-const std::string kTyped = "Sehr geehrte Damen und Herren, wir bestaetigen den Termin.";
-
-// Every character of lines 1..kCapacity, the end mark dropped.
-std::string DocumentText(const host::Value& lines) {
-  std::string text;
-  for (int line = 1; line <= kCapacity; ++line) text += testing::LineText(lines, line);
-  if (!text.empty() && text.back() == '\x04') text.pop_back();
-  return text;
-}
-
-// Types the text letter by letter through the layout driver.
-void Type(host::Runtime& rt, host::Value& lines, const std::string& text) {
-  LayoutDriver driver(rt, lines);
-  host::Caller natives(rt);
-  for (char c : text) {
-    natives.Call("C_INSERT", static_cast<int>(static_cast<unsigned char>(c)), &lines);
-    driver.AfterTyping();
-    natives.Call("C_FIND_CUR", &lines);
-  }
-}
-
-// Runs `scenario` with HostAlloc call n failing for n = 1, 2, ... until a run
-// makes fewer than n allocations; returns the runs that failed. The scenario
-// returns the document text it leaves ("" when it could not start).
-int ForEveryFailingHostAlloc(const std::function<std::string(host::Runtime&)>& scenario) {
-  std::string complete;
-  {
-    host::Runtime rt(natives::AllNatives());
-    complete = scenario(rt);
-    EXPECT_EQ(host::HostBlocksInUse(rt), 0u);
-  }
-  EXPECT_FALSE(complete.empty());
-  for (std::size_t n = 1;; ++n) {
-    host::Runtime rt(natives::AllNatives());
-    rt.memory().fail_at = n;
-    std::string text;
-    try {
-      text = scenario(rt);
-    } catch (const host::HostRuntimeError& e) {
-      EXPECT_EQ(e.code(), host::kErrorMemory);
-    }
-    EXPECT_EQ(host::HostBlocksInUse(rt), 0u) << "run " << n;
-    if (rt.memory().allocations < n) {
-      EXPECT_EQ(text, complete);
-      return static_cast<int>(n - 1);
-    }
-    EXPECT_TRUE(text.empty() || text == complete) << "run " << n << ": " << text;
-  }
-}
-
-TEST(AllocationFailure, TypedParagraphWithLayout) {
-  const int runs = ForEveryFailingHostAlloc([](host::Runtime& rt) -> std::string {
-    EditorSession session(rt, kWidth, kCapacity);
-    if (!session.ok()) {
-      EXPECT_EQ(DocumentText(session.lines()), "");
-      return "";
-    }
-    Type(rt, session.lines(), kTyped);
-    return DocumentText(session.lines());
-  });
-  EXPECT_GE(runs, 1);
-}
-
-TEST(AllocationFailure, BlockMove) {
-  const int runs = ForEveryFailingHostAlloc([](host::Runtime& rt) -> std::string {
-    EditorSession session(rt, kWidth, kCapacity);
-    if (!session.ok()) return "";
-    Type(rt, session.lines(), kTyped);
-    LayoutDriver driver(rt, session.lines());
-    host::Value transfer = driver.CopyBlock(1, 1, 1, 5);  // "Sehr "
-    driver.DeleteBlock(1, 1, 1, 5);
-    driver.InsertBlock(2, 1, transfer);
-    return DocumentText(session.lines());
-  });
-  EXPECT_GE(runs, 1);
-}
-
-TEST(AllocationFailure, DocumentSaveAndLoad) {
-  const int runs = ForEveryFailingHostAlloc([](host::Runtime& rt) -> std::string {
-    std::ostringstream file;
-    {
-      EditorSession session(rt, kWidth, kCapacity);
-      if (!session.ok()) return "";
-      Type(rt, session.lines(), kTyped);
-      StreamSink sink(file);
-      std::string error;
-      EXPECT_TRUE(SaveDocument(rt, session.lines(), sink, error)) << error;
-    }
-    EditorSession session(rt, kWidth, kCapacity);
-    if (!session.ok()) return "";
-    std::istringstream in(file.str());
-    StreamSource source(in);
-    std::string error;
-    EXPECT_TRUE(LoadDocument(rt, session.lines(), source, error)) << error;
-    return DocumentText(session.lines());
-  });
-  EXPECT_GE(runs, 2);
-}
-
-// ------------------------------------------------------------ through Lua
 
 // Lua's allocator with one growing allocation failing.
 struct FailingLuaAllocator {

@@ -422,4 +422,4 @@ TEST(LayoutDriver, RandomEditsKeepTextAndLayout) {
 }
 
 }  // namespace
-}  // namespace bureau::app
+}  // namespace bureau::document
