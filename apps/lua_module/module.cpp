@@ -8,11 +8,9 @@
 // interface into the globals, as `bureau run` does for its scripts. Each Lua
 // state has a runtime of its own, freed when the state closes. The module
 // takes Lua's functions from the interpreter that loads it.
-#include <lua.hpp>
+#include "lua_module/module.h"
 
 #include "lua/lua_library.h"
-
-#define BUREAU_LUA_EXPORT extern "C" __attribute__((visibility("default")))
 
 BUREAU_LUA_EXPORT int luaopen_bureau(lua_State* L) {
   bureau::app::PushScriptLibrary(L, nullptr);

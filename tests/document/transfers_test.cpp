@@ -371,4 +371,4 @@ TEST(Transfers, PrinterCodeFile) {
 }
 
 }  // namespace
-}  // namespace bureau::app
+}  // namespace bureau::document
