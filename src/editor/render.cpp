@@ -359,7 +359,9 @@ void FindCursor(EditorContext& ctx, LineStore& lines) {
     LineBuffer line;
     lines.Load(i, line);
     line.attr(k) = ctx.cursor_attr;
-    lines.Store(i, line, LineStringSize(ctx));
+    // A line wider than a lowered text width (a ruler change marks the
+    // cursor before the layout) keeps all its cells.
+    lines.Store(i, line, WholeLineSize(ctx, line));
     ctx.cursor_line = static_cast<std::int16_t>(i);
     ctx.cursor_col = static_cast<std::int16_t>(k);
     return;

@@ -395,6 +395,18 @@ std::string Differences(Document& doc, ScriptEditor& s) {
   field("tab width", a.tab_width, b.tab_width);
   if (a.tab_stops != b.tab_stops) out << "tab stops differ; ";
   if (a.carry_count != 0) out << "carry left with " << a.carry_count << " cells; ";
+  // What the natives owe any caller: no cell lost (a lost cell reads as 0),
+  // no cursor mark left behind, the end-of-text mark last.
+  for (int line = 1; line <= a.line_count; ++line) {
+    const std::string bytes = doc.LineBytes(line);
+    const editor::LineView v{std::string_view(bytes)};
+    if (v.cell_count() == 0) out << "line " << line << " without cells; ";
+    for (int k = 1; k <= v.cell_count(); ++k) {
+      if (v.ch(k) == 0) out << "cell " << line << "," << k << " lost; ";
+      if (v.attr(k) == editor::kCursorMark) out << "cursor mark left at " << line << "," << k << "; ";
+      if ((v.ch(k) == 4) != (line == a.line_count && k == v.cell_count())) out << "end mark at " << line << "," << k << "; ";
+    }
+  }
   const auto& items = s.lines.array()->items;
   for (int line = 1; line <= std::min<int>(a.line_count, b.line_count); ++line) {
     if (doc.LineBytes(line) != items[static_cast<std::size_t>(line) - 1].text()) {
@@ -457,6 +469,26 @@ TEST(DocumentAgainstScript, RandomSessionsMakeTheSameDocumentAndScreen) {
       }
     }
     doc.reset();
+  }
+}
+
+// A ruler change marks the cursor while the lines are still as wide as the
+// old width; taking the mark out again must keep every cell of its line.
+TEST(DocumentRuler, ALowerWidthKeepsEveryCharacter) {
+  host::Runtime rt(natives::AllNatives());
+  DocumentOptions options;
+  options.ruler = Ruler{.text_width = 40, .tab_width = 8, .stops = {8, 16}};
+  Document doc(rt, options);
+  const std::string text = "Sehr geehrte Damen und Herren, anbei\tdie Rechnung.";
+  doc.TypeText(text);
+  doc.Move(CursorMove::kTextStart);
+  doc.Move(CursorMove::kLineEnd);  // the cursor at the end of a line of 37 cells
+  ASSERT_GT(doc.status().column, 30);
+  for (const Ruler& ruler : {Ruler{13, 11, {}}, Ruler{10, 4, {3, 6}}, Ruler{60, 8, {8}}}) {
+    doc.SetRuler(ruler);
+    std::string all;
+    for (int line = 1; line <= doc.line_count(); ++line) all += doc.LineText(line);
+    EXPECT_EQ(all, text + "\x04") << "width " << ruler.text_width;
   }
 }
 
