@@ -370,6 +370,38 @@ TEST_F(EditScript, ExportsPlainText) {
   EXPECT_EQ(ReadFile(file), "Gr\xc3\xbc\xc3\x9f" "e\r\nzwei");
 }
 
+TEST_F(EditScript, UndoAndRedoKeys) {
+  struct Case {
+    std::string keys;
+    std::vector<std::string> rows;
+    std::string hint;  // on the bottom row, when not empty
+  };
+  const Case cases[] = {
+      {"Hallo<Ctrl-Z>", {}, ""},
+      {"Hallo Welt<Ctrl-Z>", {"Hallo"}, ""},  // the last run of letters
+      {"Hallo<Ctrl-Z><Ctrl-Y>!", {"Hallo!"}, ""},
+      {"Hallo<Alt-U>", {}, ""},
+      {"Hallo Welt<Ctrl-Home><Alt-W><Alt-X><Ctrl-Z>", {"Hallo Welt"}, ""},
+      {"Hallo<Ctrl-Z><Ctrl-Z>", {}, "Nichts r\u00fcckg\u00e4ngig zu machen."},
+      {"Hallo<Ctrl-Y>", {"Hallo"}, "Nichts wiederherzustellen."},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = Edit(c.keys);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(TextRows(run), c.rows) << c.keys;
+    if (!c.hint.empty()) {
+      EXPECT_NE(Rows(run.out)[24].find(c.hint), std::string::npos) << c.keys << ": " << Rows(run.out)[24];
+    }
+  }
+  // Undone to where it was saved, the document is unchanged again.
+  const std::string file = Path("rueck.doc");
+  CliRun run = Edit("Hallo<F2>" + file + "<Enter><Enter>");
+  EXPECT_NE(Rows(run.out)[0].find(" *"), std::string::npos) << Rows(run.out)[0];
+  run = Edit("Hallo<F2>" + file + "<Enter><Enter><Ctrl-Z>");
+  EXPECT_EQ(Rows(run.out)[0].find(" *"), std::string::npos) << Rows(run.out)[0];
+  EXPECT_NE(Edit("<F1>").out.find("Strg+Z oder Alt+U; Strg+Y stellt wieder her"), std::string::npos);
+}
+
 TEST_F(EditScript, AnUnknownKeyIsAUsageError) {
   const CliRun run = Edit("abc<Foo>");
   EXPECT_EQ(run.code, kExitUsage);

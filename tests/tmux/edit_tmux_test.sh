@@ -218,5 +218,31 @@ for k in $(seq 50); do [[ -s $work/hup.code ]] && break; sleep 0.1; done
 if [[ $(cat "$work/hup.code" 2>/dev/null) == 129 && ! -e $work/lost.doc ]]; then ok "a lost terminal ends the editor (129)"
 else fail "a lost terminal ends the editor (129)" "code: $(cat "$work/hup.code" 2>/dev/null)"; fi
 
+# ------------------------------------------ printing to a full device fails
+start 80 25 edit
+wait_for 'F1 Hilfe' || true
+text 'Zu drucken'
+keys F6
+wait_for 'Ausgabe' || true
+text '/dev/full'
+keys Enter
+keys Enter
+keys Enter
+if wait_for "Nicht gedruckt: cannot write '/dev/full': No space left on device"; then ok "printing to /dev/full says why it failed"
+else fail "printing to /dev/full says why it failed" "$(capture | tail -2)"; fi
+
+# ------------------------- an imported character code page 437 lacks is replaced
+printf 'Preis 5 \xe2\x82\xac \xe2\x80\x93 gut\n' > "$work/preis.txt"
+keys F3
+keys n  # the typed text goes unsaved
+wait_for 'Datei:' || true
+text 'preis.txt'
+keys Enter
+if wait_for '^Preis 5 EUR - gut$' && wait_for '2 Zeichen ersetzt (ohne Entsprechung in Codepage 437)'; then
+  ok "F3 imports UTF-8 and says what it replaced"
+else fail "F3 imports UTF-8 and says what it replaced" "$(capture | sed -n '1,3p;25p')"; fi
+keys F10
+wait_for 'EXIT=0' || fail "F10 after the import ends" "$(capture | tail -3)"
+
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]
