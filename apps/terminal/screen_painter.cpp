@@ -60,10 +60,13 @@ bool ScreenPainter::Paint(const platform::TextScreen& screen) {
   }
   const std::uint8_t* video = screen.video();
   const bool all = shown_.size() != screen.video_bytes();
+  const std::size_t row_bytes = static_cast<std::size_t>(screen.cols()) * 2;
   for (int row = 0; row < screen.rows(); ++row) {
+    const std::size_t start = static_cast<std::size_t>(row) * row_bytes;
+    // A key changes a few rows: the others are passed over whole.
+    if (!all && std::memcmp(video + start, shown_.data() + start, row_bytes) == 0) continue;
     for (int col = 0; col < screen.cols(); ++col) {
-      const std::size_t at = (static_cast<std::size_t>(row) * static_cast<std::size_t>(screen.cols()) +
-                              static_cast<std::size_t>(col)) * 2;
+      const std::size_t at = start + static_cast<std::size_t>(col) * 2;
       if (!all && video[at] == shown_[at] && video[at + 1] == shown_[at + 1]) continue;
       surface_.PutCell(row, col, video[at], video[at + 1]);
       ++cells_sent_;
