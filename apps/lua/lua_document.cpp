@@ -729,8 +729,9 @@ int DocSetColours(lua_State* L) {
 
 // doc:draw([row, text, colour]...): scrolls the cursor into the window and
 // draws it; then writes each text from the start of its row in its colour,
-// as screen_write does (the status line and the hint row of an editor, in
-// the same call).
+// cut at the row's end (the status line and the hint row of an editor, in
+// the same call). The cells go straight into video memory: this runs on
+// every key.
 int DocDraw(lua_State* L) {
   DocumentUserdata& u = ToDocument(L);
   const int top = lua_gettop(L);
@@ -744,18 +745,20 @@ int DocDraw(lua_State* L) {
   DocumentBox& box = Live(L, u);
   return PushOutcome(L, box, Run(u, [L, top](DocumentBox& b) {
     b.doc.Draw();
-    host::Runtime& rt = b.doc.runtime();
-    if (top < 2) return true;
-    host::ColourSetting old;
-    host::HostGetColour(rt, old);
+    platform::TextScreen& screen = b.doc.runtime().screen();
+    const auto cols = static_cast<std::size_t>(screen.cols());
     for (int k = 2; k <= top; k += 3) {
       const lua_Integer row = lua_tointeger(L, k);
+      if (row < 0 || row >= screen.rows()) continue;
       std::size_t len = 0;
       const char* text = lua_tolstring(L, k + 1, &len);  // a string already: no conversion
-      host::HostSetColour(rt, platform::SettingFromColourByte(static_cast<std::uint8_t>(lua_tointeger(L, k + 2))));
-      if (row >= 0 && row < 100) host::HostWriteAt(rt, static_cast<int>(row), 0, text, len);
+      const auto colour = static_cast<std::uint8_t>(lua_tointeger(L, k + 2));
+      std::uint8_t* cell = screen.video() + static_cast<std::size_t>(row) * cols * 2;
+      for (std::size_t c = 0; c < len && c < cols; ++c, cell += 2) {
+        cell[0] = static_cast<std::uint8_t>(text[c]);
+        cell[1] = colour;
+      }
     }
-    host::HostSetColour(rt, old);
     return true;
   }));
 }
