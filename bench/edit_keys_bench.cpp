@@ -1,6 +1,7 @@
 // A key press in a 30,000-line document through the whole editing cycle of
-// `bureau edit` (the script's layout steps, C_FIND_CUR, C_CHECK_CU,
-// C_SHOW_TEX) and the presenter (the cell diff onto a headless surface).
+// `bureau edit` (the script's key loop, the Document's typing, layout and
+// undo step, C_CHECK_CU and C_SHOW_TEX, the status line) and the presenter
+// (the cell diff onto a headless surface).
 // The time reported is per key: the run with the keys less the run that
 // only opens the document and finds the place.
 #include <benchmark/benchmark.h>
