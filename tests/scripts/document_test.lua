@@ -169,6 +169,12 @@ do print("one document per runtime")
   checkerror("closed or replaced behind its back", doc.status, doc)
   doc:close()
   assert(Document()):close()
+  -- An editor a script opened itself is left alone.
+  local lines = Array(11, "")
+  assert(C_INIT(lines, 1, 0, 23, 79, 10, 65, 0) == 1)
+  local none, taken = Document()
+  assert(none == nil and taken:find("C_INIT without C_CLOSE", 1, true), taken)
+  C_CLOSE()
   -- A document no one holds is closed by the collector.
   assert(Document())
   collectgarbage()
