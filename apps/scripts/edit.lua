@@ -89,10 +89,11 @@ local INSERT, OVERSTRIKE, NO_NAME = T("Einfügen"), T("Überschreiben"), T("(ohn
 
 local function status_line(st)
   local name = ATTRIBUTE_NAMES[st.attribute] or ("Attribut " .. st.attribute)
-  local left = string.format(" Z %d  S %d  %s  %s%s  %s%s", st.line, st.column, st.insert and INSERT or OVERSTRIKE,
-                             name, st.marking and "  Block" or "", E.file_shown or NO_NAME,
-                             st.modified and " *" or "")
-  return string.format("%-68.68s  F1 Hilfe  ", left)
+  -- Joined rather than formatted: the status line is made for every key.
+  local left = " Z " .. st.line .. "  S " .. st.column .. "  " .. (st.insert and INSERT or OVERSTRIKE) .. "  " ..
+               name .. (st.marking and "  Block" or "") .. "  " .. (E.file_shown or NO_NAME) ..
+               (st.modified and " *" or "")
+  return fit(left, 68) .. "  F1 Hilfe  "
 end
 
 local HINTS = fit(T("1Hilfe 2Speich. 3Öffnen 4Suchen 5Ersetzen 6Drucken 7Block 8Einst. 9Export 10Ende"), 80)

@@ -81,19 +81,26 @@ bool ScreenPainter::Paint(const platform::TextScreen& screen) {
 void MemorySurface::Resize(int rows, int cols) {
   rows_ = std::max(rows, 0);
   cols_ = std::max(cols, 0);
-  glyphs_.assign(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(cols_), " ");
+  glyphs_.assign(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(cols_), &Blank());
+  texts_.assign(glyphs_.size(), std::string());
   colours_.assign(glyphs_.size(), 0x07);
+}
+
+// The UTF-8 of a blank cell.
+const std::string& MemorySurface::Blank() {
+  static const std::string blank = " ";
+  return blank;
 }
 
 void MemorySurface::PutCell(int row, int col, std::uint8_t ch, std::uint8_t colour) {
   if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return;
   const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(col);
-  glyphs_[at] = document::DisplayGlyphOfEveryCp437Byte()[ch];
+  glyphs_[at] = &document::DisplayGlyphOfEveryCp437Byte()[ch];
   colours_[at] = colour;
 }
 
 void MemorySurface::Clear() {
-  std::fill(glyphs_.begin(), glyphs_.end(), " ");
+  std::fill(glyphs_.begin(), glyphs_.end(), &Blank());
   std::fill(colours_.begin(), colours_.end(), 0x07);
 }
 
@@ -103,8 +110,9 @@ void MemorySurface::PutText(int row, int col, const std::string& utf8) {
     std::size_t len = 1;
     while (i + len < utf8.size() && (static_cast<unsigned char>(utf8[i + len]) & 0xC0) == 0x80) ++len;
     if (row >= 0 && row < rows_ && col >= 0) {
-      glyphs_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(col)] =
-          utf8.substr(i, len);
+      const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(col);
+      texts_[at].assign(utf8, i, len);
+      glyphs_[at] = &texts_[at];
     }
     ++col;
     i += len;
@@ -121,7 +129,7 @@ std::string MemorySurface::RowText(int row) const {
   std::string out;
   if (row < 0 || row >= rows_) return out;
   for (int col = 0; col < cols_; ++col) {
-    out += glyphs_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(col)];
+    out += *glyphs_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(col)];
   }
   return out.erase(out.find_last_not_of(' ') + 1);
 }

@@ -66,6 +66,9 @@ std::vector<std::string> SmallTerminalMessage(int rows, int cols, int need_rows,
 class MemorySurface final : public Surface {
  public:
   MemorySurface(int rows, int cols) { Resize(rows, cols); }
+  // The cells point into the surface's own texts: not to be copied.
+  MemorySurface(const MemorySurface&) = delete;
+  MemorySurface& operator=(const MemorySurface&) = delete;
   int rows() const override { return rows_; }
   int cols() const override { return cols_; }
   void PutCell(int row, int col, std::uint8_t ch, std::uint8_t colour) override;
@@ -87,7 +90,12 @@ class MemorySurface final : public Surface {
 
  private:
   int rows_ = 0, cols_ = 0;
-  std::vector<std::string> glyphs_;  // UTF-8 per cell
+  // The UTF-8 of each cell: a glyph of the code page table, or the cell's
+  // own text in texts_ (what PutText wrote). A key press puts a row of
+  // cells, which then costs no string copies.
+  static const std::string& Blank();
+  std::vector<const std::string*> glyphs_;
+  std::vector<std::string> texts_;
   std::vector<std::uint8_t> colours_;
   int cursor_row_ = 0, cursor_col_ = 0;
   bool cursor_visible_ = true;

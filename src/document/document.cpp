@@ -76,7 +76,10 @@ class Document::StepScope {
   StepScope(Document& doc, int first, int last, bool typing = false) : doc_(doc) {
     doc_.history_->Begin(doc_.Items(), first, last, doc_.State(), typing);
   }
-  ~StepScope() { doc_.history_->End(doc_.Items(), doc_.State()); }
+  ~StepScope() {
+    doc_.history_->End(doc_.Items(), doc_.State());
+    doc_.NoteChange(doc_.history_->last_change());
+  }
   StepScope(const StepScope&) = delete;
   StepScope& operator=(const StepScope&) = delete;
 
@@ -617,6 +620,7 @@ bool Document::ReplaceMatch(std::string_view text, const FindOptions& options) {
 int Document::session_capacity() const { return context().line_capacity; }
 
 void Document::StartNew() {
+  full_redraw_ = true;
   // A fresh line array: every element an empty text, read as a blank line.
   auto& items = Items();
   for (auto& item : items) {
@@ -830,14 +834,47 @@ bool Document::ConvertDocumentToText(ByteSource& in, ByteSink& out, const Export
 
 void Document::SetColours(const Colours& c) {
   colours_ = c;
+  full_redraw_ = true;
   Run(natives_.set_colo, {c.text, c.other, c.marked, c.bold, c.underline, c.both});
 }
 
+void Document::NoteChange(const History::Change& change) {
+  if (change.before == 0 && change.after == 0) return;
+  // Lines that moved up or down show on other rows: everything below goes.
+  const int last = change.before == change.after ? change.first + change.after - 1 : session_capacity();
+  dirty_from_ = dirty_from_ == 0 ? change.first : std::min(dirty_from_, change.first);
+  dirty_to_ = std::max(dirty_to_, last);
+}
+
+void Document::Invalidate() { full_redraw_ = true; }
+
 void Document::Draw() {
   Run(natives_.check_cu, {});
-  Run(natives_.set_outv, {1});
-  Run(natives_.set_outb, {session_capacity()});
+  const editor::EditorContext& ctx = context();
+  // The window is drawn whole after a scroll, a new document, an undo, and
+  // while a block is shown or was; else the lines that changed and the rows
+  // the cursor left and entered.
+  const bool whole = full_redraw_ || block_shown_ || drawn_block_ || ctx.top_line != drawn_top_;
+  int from = 1, to = session_capacity();
+  if (!whole) {
+    from = std::min<int>(ctx.cursor_line, drawn_cursor_);
+    to = std::max<int>(ctx.cursor_line, drawn_cursor_);
+    if (dirty_from_ != 0) {
+      from = std::min(from, dirty_from_);
+      to = std::max(to, dirty_to_);
+    }
+  }
+  Run(natives_.set_outv, {from});
+  Run(natives_.set_outb, {to});
+  const int scroll = ctx.scroll_col;
   Run(block_shown_ ? natives_.show_mar : natives_.show_tex, {kLines});
+  // A sideways scroll redraws the rows of the text alone: the rows below
+  // its end wait for the next draw, which draws them all.
+  full_redraw_ = ctx.scroll_col != scroll;
+  dirty_from_ = dirty_to_ = 0;
+  drawn_top_ = ctx.top_line;
+  drawn_cursor_ = ctx.cursor_line;
+  drawn_block_ = block_shown_;
 }
 
 // ------------------------------------------------------------ state
@@ -870,6 +907,7 @@ bool Document::Undo() {
   DocumentState state;
   if (!history_->Undo(Items(), state)) return false;
   Restore(state);
+  full_redraw_ = true;
   return true;
 }
 
@@ -877,6 +915,7 @@ bool Document::Redo() {
   DocumentState state;
   if (!history_->Redo(Items(), state)) return false;
   Restore(state);
+  full_redraw_ = true;
   return true;
 }
 

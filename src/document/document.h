@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "document/chunks.h"
+#include "document/history.h"
 #include "document/printer_codes.h"
 #include "document/streams.h"
 #include "editor/context.h"
@@ -51,9 +52,7 @@
 namespace bureau::document {
 
 class EditorSession;
-class History;
 class LayoutDriver;
-struct DocumentState;
 
 // The tab ruler: the text width, the fixed tab width of lines that are not
 // left-aligned, and the tab stops (columns from 1).
@@ -266,8 +265,13 @@ class Document {
   // ---------------------------------------------------------------- screen
   void SetColours(const Colours& colours);
   // Scrolls the cursor into the window and draws the window's lines into
-  // the runtime's screen (the block highlighted).
+  // the runtime's screen (the block highlighted): the rows that changed
+  // since the last Draw, or the whole window after a scroll, a new or
+  // loaded document, an undo or redo, and while a block is shown.
   void Draw();
+  // The next Draw draws the whole window (after something else drew over
+  // it without restoring it).
+  void Invalidate();
 
   // ---------------------------------------------------------------- state
   Status status() const;
@@ -350,6 +354,13 @@ class Document {
   bool block_shown_ = false;
   bool marking_ = false;
   std::optional<Colours> colours_;
+  // What Draw must draw: the whole window, or the changed lines
+  // dirty_from_..dirty_to_ (0: none) and the cursor rows.
+  void NoteChange(const History::Change& change);
+  bool full_redraw_ = true;
+  int dirty_from_ = 0, dirty_to_ = 0;
+  int drawn_top_ = 0, drawn_cursor_ = 0;
+  bool drawn_block_ = false;
 };
 
 }  // namespace bureau::document

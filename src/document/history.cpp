@@ -2,46 +2,68 @@
 #include "document/history.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace bureau::document {
 namespace {
 
-std::string LineOf(const host::ValueList& items, int line) {
+const std::string& TextOf(const host::ValueList& items, int line) {
+  static const std::string kNone;
   const std::size_t k = static_cast<std::size_t>(line) - 1;
-  return k < items.size() && items[k].IsText() ? items[k].text() : std::string();
-}
-
-std::vector<std::string> LinesOf(const host::ValueList& items, int first, int last) {
-  std::vector<std::string> lines;
-  if (last >= first) lines.reserve(static_cast<std::size_t>(last - first + 1));
-  for (int line = first; line <= last; ++line) lines.push_back(LineOf(items, line));
-  return lines;
+  return k < items.size() && items[k].IsText() ? items[k].text() : kNone;
 }
 
 }  // namespace
 
 void History::Begin(const host::ValueList& items, int first, int last, const DocumentState& state,
                     bool typing) {
-  pending_ = Step{};
-  pending_.first = std::max(first, 1);
-  pending_.before = LinesOf(items, pending_.first, last);
-  pending_.state_before = state;
-  pending_.typing = typing;
+  pending_first_ = std::max(first, 1);
   pending_last_ = last;
+  pending_state_ = state;
+  pending_typing_ = typing;
+  // The lines go into strings kept from step to step: a typed letter
+  // allocates nothing here.
+  const std::size_t count = last >= pending_first_ ? static_cast<std::size_t>(last - pending_first_ + 1) : 0;
+  if (scratch_.size() < count) scratch_.resize(count);
+  for (std::size_t k = 0; k < count; ++k) scratch_[k].assign(TextOf(items, pending_first_ + static_cast<int>(k)));
+  scratch_count_ = count;
   open_ = true;
 }
 
 void History::End(const host::ValueList& items, const DocumentState& state) {
+  last_change_ = Change{};
   if (!open_) return;
   open_ = false;
-  Step step = std::move(pending_);
   // The lines after the range kept their content and moved by the change
-  // in the line count.
-  const int delta = state.line_count - step.state_before.line_count;
-  step.after = LinesOf(items, step.first, pending_last_ + delta);
+  // in the line count. The lines that came out the same at either end are
+  // compared in place and never copied.
+  const int delta = state.line_count - pending_state_.line_count;
+  const std::size_t before = scratch_count_;
+  const std::size_t after =
+      pending_last_ + delta >= pending_first_ ? static_cast<std::size_t>(pending_last_ + delta - pending_first_ + 1) : 0;
+  std::size_t front = 0;
+  while (front < before && front < after &&
+         scratch_[front] == TextOf(items, pending_first_ + static_cast<int>(front))) {
+    ++front;
+  }
+  std::size_t back = 0;
+  while (back < before - front && back < after - front &&
+         scratch_[before - 1 - back] == TextOf(items, pending_first_ + static_cast<int>(after - 1 - back))) {
+    ++back;
+  }
+  Step step;
+  step.first = pending_first_ + static_cast<int>(front);
+  step.before.reserve(before - front - back);
+  for (std::size_t k = front; k < before - back; ++k) step.before.push_back(std::move(scratch_[k]));
+  step.after.reserve(after - front - back);
+  for (std::size_t k = front; k < after - back; ++k) {
+    step.after.emplace_back(TextOf(items, pending_first_ + static_cast<int>(k)));
+  }
+  step.state_before = pending_state_;
   step.state_after = state;
-  Trim(step);
+  step.typing = pending_typing_;
+  last_change_ = Change{step.first, static_cast<int>(step.before.size()), static_cast<int>(step.after.size())};
   // A step that only moved the cursor is none.
   const bool same_state = step.state_before.text_width == state.text_width &&
                           step.state_before.tab_width == state.tab_width &&
@@ -92,6 +114,21 @@ bool History::Join(Step& last, Step& next) {
   const int l0 = last.first, l1 = last.first + static_cast<int>(last.after.size());
   const int n0 = next.first, n1 = next.first + static_cast<int>(next.before.size());
   if (n0 > l1 || l0 > n1) return false;
+  if (n0 >= l0 && n1 <= l1) {
+    // The common case of typing: `next` changed lines `last` had changed
+    // already, whose new forms take their place.
+    const auto at = last.after.begin() + (n0 - l0);
+    if (next.before.size() == next.after.size()) {
+      std::move(next.after.begin(), next.after.end(), at);
+    } else {
+      last.after.erase(at, at + (n1 - n0));
+      last.after.insert(last.after.begin() + (n0 - l0), std::make_move_iterator(next.after.begin()),
+                        std::make_move_iterator(next.after.end()));
+    }
+    last.state_after = next.state_after;
+    last.serial = next.serial;
+    return true;
+  }
   const int u0 = std::min(l0, n0), u1 = std::max(l1, n1);
   // The lines [u0, u1) between the two steps.
   std::vector<std::string> middle;

@@ -45,6 +45,12 @@ class History {
   // operation. A step that changed nothing is dropped. Clears what Redo
   // would have made again.
   void End(const host::ValueList& items, const DocumentState& state);
+  // What the last End found changed: `before` lines from `first` became
+  // `after` lines (both 0 when nothing changed).
+  struct Change {
+    int first = 0, before = 0, after = 0;
+  };
+  const Change& last_change() const { return last_change_; }
   bool open() const { return open_; }
   // Ends the run of typed letters: the next typed letter begins a step of
   // its own. A save calls it, so that Undo comes back to the saved text;
@@ -90,8 +96,14 @@ class History {
   std::uint64_t serials_ = 0;
   std::uint64_t base_serial_ = 0;  // the position with no step done
   bool open_ = false;
-  Step pending_;
-  int pending_last_ = 0;
+  // The open step: its range, the state before it, and its lines as they
+  // were in scratch_[0 .. scratch_count_).
+  int pending_first_ = 1, pending_last_ = 0;
+  DocumentState pending_state_;
+  bool pending_typing_ = false;
+  std::vector<std::string> scratch_;
+  std::size_t scratch_count_ = 0;
+  Change last_change_;
 };
 
 }  // namespace bureau::document

@@ -465,7 +465,8 @@ TEST(DocumentAgainstScript, RandomSessionsMakeTheSameDocumentAndScreen) {
       if (op.kind == Kind::kDraw || step % 25 == 0) {
         doc->Draw();
         script.Redraw();
-        ASSERT_EQ(Screen(doc_rt), Screen(script_rt)) << "seed " << seed << " step " << step << ": screens differ";
+        ASSERT_EQ(Screen(doc_rt), Screen(script_rt)) << "seed " << seed << " step " << step << ": screens differ\nlast operations:\n"
+                                                   << log.substr(log.size() > 1500 ? log.size() - 1500 : 0);
       }
     }
     doc.reset();
