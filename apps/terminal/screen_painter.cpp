@@ -95,7 +95,7 @@ const std::string& MemorySurface::Blank() {
 void MemorySurface::PutCell(int row, int col, std::uint8_t ch, std::uint8_t colour) {
   if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return;
   const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(col);
-  glyphs_[at] = &document::DisplayGlyphOfEveryCp437Byte()[ch];
+  glyphs_[at] = &(*glyph_table_)[ch];
   colours_[at] = colour;
 }
 

@@ -6,10 +6,12 @@
 #define BUREAU_APP_SCREEN_PAINTER_H_
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "document/codepage.h"
 #include "platform/text_screen.h"
 
 namespace bureau::app {
@@ -94,6 +96,7 @@ class MemorySurface final : public Surface {
   // own text in texts_ (what PutText wrote). A key press puts a row of
   // cells, which then costs no string copies.
   static const std::string& Blank();
+  const std::array<std::string, 256>* glyph_table_ = &document::DisplayGlyphOfEveryCp437Byte();
   std::vector<const std::string*> glyphs_;
   std::vector<std::string> texts_;
   std::vector<std::uint8_t> colours_;

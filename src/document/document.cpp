@@ -263,9 +263,11 @@ bool Document::TypeOne(std::uint8_t ch) {
 
 bool Document::Type(std::uint8_t ch) {
   DropBlock();
+  // A typed character changes its own paragraph only (a paragraph end
+  // typed splits it): the layout neither pulls text over a paragraph end
+  // nor pushes it past one.
   const int cursor = context().cursor_line;
-  const auto [lo, hi] = Reach(cursor, cursor);
-  StepScope step(*this, lo, hi, ch != 13 && ch != 9 && ch != ' ');
+  StepScope step(*this, ParagraphStartOf(cursor), ParagraphEndOf(cursor), ch != 13 && ch != 9 && ch != ' ');
   return TypeOne(ch);
 }
 
