@@ -191,7 +191,11 @@ int LayoutDriver::InsertBlock(int line, int col, host::Value& transfer) {
   frame_.AddSlot().SetInteger(col);
   frame_.AddReference(&transfer);
   const int before = Finish(move_b_f_);
-  if (before < 0) return before;
+  if (before >= 0) FillBlock(line, transfer);
+  return before;
+}
+
+int LayoutDriver::FillBlock(int line, host::Value& transfer) {
   const int first = line > 1 ? line - 1 : line;
   int k = first;
   while (FillLine(k, transfer) == 1) {
@@ -201,7 +205,7 @@ int LayoutDriver::InsertBlock(int line, int col, host::Value& transfer) {
   }
   if (k < line) RemoveLine(line);  // its cells all went into line - 1
   AfterBlockInsertion(first, k);
-  return before;
+  return k;
 }
 
 int LayoutDriver::DeleteBlock(int l1, int c1, int l2, int c2) {

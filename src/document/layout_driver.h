@@ -72,6 +72,11 @@ class LayoutDriver {
   // refused, nothing changed).
   int InsertBlock(int line, int col, host::Value& transfer);
 
+  // The rest of InsertBlock after a C_MOVE_B_F at `line` that the caller
+  // made and that succeeded: fills the lines from the stream and lays them
+  // out again. Returns the last line filled.
+  int FillBlock(int line, host::Value& transfer);
+
   // Deletes the block with C_DELETE, removes the lines strictly between its
   // first and last line, and lays out again from its first line. Returns
   // C_DELETE's result (0: nothing deleted, nothing else done).

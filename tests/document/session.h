@@ -1,25 +1,32 @@
 // A script's session on a runtime of its own: the runtime with every native
 // function, the document the session edits, and a record of every answer it
 // got, so that two sessions run side by side (or in two threads) can be
-// compared with the same sessions run alone.
+// compared with the same sessions run alone. The layout, the block
+// insertion and the transfers go through the document layer's one caller's
+// side (LayoutDriver, transfers.h).
 //
 //   Session a;
 //   a.Open({"Hallo\r", "Welt\x04"}, {.width = 20});
 //   a.Type("neu ");
 //   a.Call("WOPEN", 2, 2, 8, 30, "+-+|+-+| ", "Titel");
 //   EXPECT_EQ(a.log, solo.log);
-#ifndef BUREAU_TESTS_NATIVES_SESSION_H_
-#define BUREAU_TESTS_NATIVES_SESSION_H_
+#ifndef BUREAU_TESTS_DOCUMENT_SESSION_H_
+#define BUREAU_TESTS_DOCUMENT_SESSION_H_
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "document/layout_driver.h"
+#include "document/printer_codes.h"
+#include "document/streams.h"
+#include "document/transfers.h"
 #include "editor/context.h"
 #include "host/caller.h"
 #include "host/runtime.h"
@@ -92,30 +99,30 @@ class Session {
   }
 
   // Types the characters one by one, as the word processor does: C_INSERT,
-  // the layout steps its answers ask for, the cursor found, kept in the
-  // window and the changed lines drawn.
+  // the layout after it (LayoutDriver, whose calls the log does not hold),
+  // the cursor found, kept in the window and the changed lines drawn.
   void Type(std::string_view text) {
     for (const char ch : text) {
       Call("C_INSERT", static_cast<int>(static_cast<std::uint8_t>(ch)), doc);
-      AfterTyping();
+      Layout().AfterTyping();
       Call("C_FIND_CUR", doc);
       Call("C_CHECK_CU", doc);
       Call("C_SHOW_TEX", doc);
     }
   }
 
-  // The document saved: the header, then C_SAVE_CW chunks of at most `limit`
-  // bytes until it answers 0.
-  std::string Save(int limit) {
-    host::Value header = host::Value::Text("");
-    std::string file;
-    if (CallInt("C_SAVE_HEA", &header) == 44) file = header.text().substr(0, 44);
-    while (SaveChunk(file, limit)) {
-    }
-    return file;
+  // The document saved with SaveDocument; the log records the outcome and
+  // the bytes.
+  std::string Save() {
+    document::StringSink out;
+    std::string error;
+    const bool ok = document::SaveDocument(rt, doc, out, error);
+    log.push_back("save " + (ok ? "ok" : error) + " " + out.bytes());
+    return out.bytes();
   }
-  // One C_SAVE_CW call adding its bytes to `file`; false when the save is
-  // complete.
+  // One C_SAVE_CW call of at most `limit` bytes adding its bytes to `file`
+  // (a save taken a call at a time, with C_SAVE_HEA first); false when the
+  // save is complete.
   bool SaveChunk(std::string& file, int limit) {
     host::Value buffer = host::Value::Text("");
     const int n = CallInt("C_SAVE_CW", doc, &buffer, limit);
@@ -124,27 +131,41 @@ class Session {
     return true;
   }
 
-  // Loads a saved document into a new line array in chunks of `chunk`
-  // bytes, which becomes the session's document.
-  void Load(const std::string& file, std::size_t chunk) {
+  // Loads a saved document with LoadDocument into a new line array, which
+  // becomes the session's document, and draws it.
+  void Load(const std::string& file) {
     doc = MakeDocument({}, setup.width, setup.capacity);
-    Call("C_LOAD_HEA", file.substr(0, 44));
-    std::size_t at = 44;
-    while (at < file.size()) {
-      const std::string piece = file.substr(at, chunk);
-      const int left = CallInt("C_LOAD_CW", doc, piece, static_cast<int>(piece.size()));
-      if (left < 0 || static_cast<std::size_t>(left) >= piece.size()) break;
-      at += piece.size() - static_cast<std::size_t>(left);
-    }
-    Call("C_LOAD_INI");
+    document::StringSource in(file);
+    std::string error;
+    const bool ok = document::LoadDocument(rt, doc, in, error);
+    log.push_back("load " + (ok ? "ok" : error));
     Call("C_SHOW_TEX", doc);
   }
 
-  // The printer set up with readable codes ('<' job start, '>' end, 'B'/'b'
-  // bold, 'U'/'u' underline) each followed by `tag`, and the margins.
-  void SetUpPrinter(const std::string& t, int page_length, int top, int left, int bottom) {
-    Call("CW_PRN_INI", Strings({"<" + t, "B" + t, "U" + t}), Strings({">" + t, "b" + t, "u" + t}),
-         Numbers({0, page_length, top, left, bottom}));
+  // The printer codes: readable ('<' job start, '>' end, 'B'/'b' bold,
+  // 'U'/'u' underline) each followed by `tag`, and the margins.
+  static document::PrintSetup Printer(const std::string& t, int page_length, int top, int left, int bottom) {
+    document::PrintSetup p;
+    p.on_codes[0] = "<" + t, p.on_codes[1] = "B" + t, p.on_codes[2] = "U" + t;
+    p.off_codes[0] = ">" + t, p.off_codes[1] = "b" + t, p.off_codes[2] = "u" + t;
+    p.page_length = page_length, p.top_margin = top, p.left_margin = left, p.bottom_margin = bottom;
+    return p;
+  }
+  // CW_PRN_INI with those codes alone: a print job then taken a call at a
+  // time with CW_PRN_STA and PrintPiece.
+  void SetUpPrinter(const document::PrintSetup& p) {
+    Call("CW_PRN_INI", Strings({p.on_codes[0], p.on_codes[1], p.on_codes[2]}),
+         Strings({p.off_codes[0], p.off_codes[1], p.off_codes[2]}),
+         Numbers({0, p.page_length, p.top_margin, p.left_margin, p.bottom_margin}));
+  }
+  // Lines first..last printed with PrintLines; the log records the outcome
+  // and the bytes.
+  std::string Print(const document::PrintSetup& p, int first, int last) {
+    document::StringSink out;
+    std::string error;
+    const bool ok = document::PrintLines(rt, doc, p, first, last, out, error);
+    log.push_back("print " + (ok ? "ok" : error) + " " + out.bytes());
+    return out.bytes();
   }
   // One C_PRN_COPY piece added to `out`; false when the job is complete.
   bool PrintPiece(std::string& out) {
@@ -155,27 +176,17 @@ class Session {
     return true;
   }
 
-  // The transfer string of C_MOVE_B_F with the block [l1/c1, l2/c2] copied
-  // by C_COPY_BLO at byte 4 x text_width.
-  host::Value CopyBlock(int l1, int c1, int l2, int c2) {
-    host::Value copy = host::Value::Text(std::string(2 * editor::kMaxCells * (l2 - l1 + 1), '\0'));
-    Call("C_COPY_BLO", doc, &copy, l1, c1, l2, c2);
-    const int length = CallInt("C_GET_GLOB", 8);
-    const std::size_t width = static_cast<std::size_t>(setup.width);
-    std::string transfer(2 * (3 * width + 1 + static_cast<std::size_t>(length)), '\0');
-    transfer.replace(4 * width, 2 * static_cast<std::size_t>(length), copy.text(), 0,
-                     2 * static_cast<std::size_t>(length));
-    return host::Value::Text(std::move(transfer));
-  }
-  // The C_MOVE_B_N calls after a C_MOVE_B_F at `line`: line - 1, line, then
-  // new lines while stream cells remain. Returns the last line filled.
-  int FillFromStream(int line, host::Value& transfer) {
-    int k = line > 1 ? line - 1 : line;
-    while (CallInt("C_MOVE_B_N", doc, k, transfer) == 1) {
-      if (++k > line) InsertLine(k);
-    }
-    if (k < line) RemoveLine(line);
-    return k;
+  // The block [l1/c1, l2/c2] as a transfer string (LayoutDriver::CopyBlock).
+  host::Value CopyBlock(int l1, int c1, int l2, int c2) { return Layout().CopyBlock(l1, c1, l2, c2); }
+  // The rest of a block insertion after a C_MOVE_B_F at `line`
+  // (LayoutDriver::FillBlock). Returns the last line filled.
+  int FillFromStream(int line, host::Value& transfer) { return Layout().FillBlock(line, transfer); }
+
+  // The layout of the session's document, made again when the document is
+  // another array.
+  document::LayoutDriver& Layout() {
+    if (!layout_ || layout_->lines().array() != doc.array()) layout_.emplace(rt, doc);
+    return *layout_;
   }
 
   // ------------------------------------------------------------ inspection
@@ -231,51 +242,9 @@ class Session {
     return array;
   }
 
-  // The layout after a typed character, as the word processor's front end
-  // does it: pull the start of the cursor line up, else re-break the line,
-  // and push what waits in the carry into the lines below.
-  void AfterTyping() {
-    const int cursor = CallInt("C_GET_GLOB", 1);
-    if (CallInt("C_FORM_L_S", doc) < 0) {
-      RemoveLine(cursor);
-      PushCarry(cursor);
-      return;
-    }
-    const int result = CallInt("C_FORM_L_F", doc);
-    if (result > 0) {
-      PushCarry(result);
-    } else if (result < 0) {
-      RemoveLine(cursor);
-      PushCarry(cursor);
-    }
-  }
-  void PushCarry(int k) {
-    while (true) {
-      const int result = CallInt("C_FORM_L_N", doc, k);
-      if (result == -2) {
-        ++k;
-        continue;
-      }
-      if (result == 1) {
-        InsertLine(k);
-        while (Call("C_FORM_L_L", doc, k).IsNumber()) InsertLine(++k);
-      }
-      return;
-    }
-  }
-  void InsertLine(int at) {
-    auto& items = doc.array()->items;
-    items.insert(items.begin() + (at - 1), BlankLine(setup.width));
-    Call("C_SET_TEXT", 1);
-  }
-  void RemoveLine(int at) {
-    auto& items = doc.array()->items;
-    items.erase(items.begin() + (at - 1));
-    items.push_back(BlankLine(setup.width));
-    Call("C_SET_TEXT", -1);
-  }
+  std::optional<document::LayoutDriver> layout_;
 };
 
 }  // namespace bureau::testing
 
-#endif  // BUREAU_TESTS_NATIVES_SESSION_H_
+#endif  // BUREAU_TESTS_DOCUMENT_SESSION_H_

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "natives/session.h"
+#include "document/session.h"
 
 namespace bureau::testing {
 namespace {
@@ -67,13 +67,8 @@ void Workday(Session& s, unsigned seed) {
     s.Call("PWNUMM", text);
     s.Call("XORTEXT", text, "Schluessel");
 
-    const std::string file = s.Save(pick(0, 300));
-    s.Load(file, 512);
-    s.SetUpPrinter(std::to_string(seed), 20, 1, 2, 1);
-    s.Call("CW_PRN_STA", 1, s.CallInt("C_GET_GLOB", 4));
-    std::string printed;
-    while (s.PrintPiece(printed)) {
-    }
+    s.Load(s.Save());
+    s.Print(Session::Printer(std::to_string(seed), 20, 1, 2, 1), 1, s.CallInt("C_GET_GLOB", 4));
     s.log.push_back(s.Outcome());
   }
   s.Call("C_CLOSE");

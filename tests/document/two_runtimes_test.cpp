@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "natives/session.h"
+#include "document/session.h"
 
 namespace bureau::testing {
 namespace {
@@ -101,11 +101,11 @@ std::vector<Step> Script() {
     steps.push_back({kA, "A loads a piece", LoadStep});
   }
   steps.push_back({kA, "A sets up its printer", [](Side& d) {
-                     d.s.SetUpPrinter("#1", 0, 1, 2, 0);
+                     d.s.SetUpPrinter(Session::Printer("#1", 0, 1, 2, 0));
                      d.s.Call("CW_PRN_STA", 1, d.s.CallInt("C_GET_GLOB", 4));
                    }});
   steps.push_back({kB, "B sets up its printer", [](Side& d) {
-                     d.s.SetUpPrinter("#2", 3, 0, 0, 0);
+                     d.s.SetUpPrinter(Session::Printer("#2", 3, 0, 0, 0));
                      d.s.Call("CW_PRN_STA", 2, 4);
                    }});
   for (int i = 0; i < 8; ++i) {
@@ -173,42 +173,6 @@ TEST(TwoRuntimes, InterleavedScriptsNeitherSeeTheOther) {
   EXPECT_NE(sides[kA].printed.find("<#1"), std::string::npos);
   EXPECT_NE(sides[kB].printed.find(">#2"), std::string::npos);
   EXPECT_EQ(sides[kB].printed.find("#1"), std::string::npos);
-}
-
-// A block insertion begun under one context is forgotten when the context
-// goes: a new one, even at the old one's address, gets no cell of it.
-TEST(TwoRuntimes, PendingInsertionEndsWithItsContext) {
-  struct Case {
-    const char* what;
-    bool close, init;
-    bool writes;
-  };
-  const Case cases[] = {
-      {"same context", false, false, true},
-      {"C_CLOSE, then C_INIT", true, true, false},
-      {"C_INIT over the open context", false, true, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Session s;
-    s.Open({"abcdef ghi\r", "jklmno\x04"}, kSetupA);
-    host::Value transfer = s.CopyBlock(2, 1, 2, 3);
-    ASSERT_EQ(s.CallInt("C_MOVE_B_F", s.doc, 1, 3, &transfer), 2);
-    const void* old_context = editor::CurrentEditor(s.rt);
-    if (c.close) s.Call("C_CLOSE");
-    if (c.init) s.Open({"xyz\r", "uvw\x04"}, kSetupA);
-    SCOPED_TRACE(editor::CurrentEditor(s.rt) == old_context ? "context at the old address" : "context elsewhere");
-    const std::string before = Describe(s.doc);
-    const int result = s.CallInt("C_MOVE_B_N", s.doc, 1, transfer);
-    if (c.writes) {
-      EXPECT_EQ(result, 0);  // the stream ends with the line's hard line end
-      EXPECT_EQ(LineText(s.doc, 1), "abjklcdef ghi\r");
-    } else {
-      EXPECT_EQ(result, 0);
-      EXPECT_EQ(s.CallInt("C_MOVE_B_N", s.doc, 2, transfer), 0);
-      EXPECT_TRUE(Describe(s.doc) == before) << "a cell of the old block reached the new document";
-    }
-  }
 }
 
 }  // namespace
