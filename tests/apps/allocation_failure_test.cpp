@@ -7,8 +7,8 @@
 // (tests/document/allocation_failure_test.cpp does the same for the
 // document layer's callers in C++):
 //
-//   typing through Lua: the characters in the document are a prefix of the
-//     typed text, each element of the line array still a whole line;
+//   typing into a Lua Document: the characters in the document are a
+//     prefix of the typed text, every line there and counted;
 //   windows and region files: the screen is one the run without failure
 //     showed between two calls, and closing every window gives back the
 //     screen of the start;
@@ -140,52 +140,41 @@ void ForEveryFailingAllocation(Failing failing, const std::string& chunk, const 
   }
 }
 
+// Typing into a Document, a character at a time; the lines read, then the
+// document closed. A failure the method reports (false and the reason)
+// raises, so that a run either types on or ends there.
 const char* const kTypingScript = R"(
-local WIDTH, CAPACITY = 20, 30
-local BLANK = string.rep("\0", (WIDTH + 5) * 2)
-doc = Array(CAPACITY + 1, BLANK)
-local function insert_line(at) doc:insert(at, BLANK); C_SET_TEXT(1) end
-local function remove_line(at) doc:remove(at); doc:insert(#doc + 1, BLANK); C_SET_TEXT(-1) end
-local function place_carry(k)
-  insert_line(k)
-  while C_FORM_L_L(doc, k) == 1 do k = k + 1; insert_line(k) end
-end
-local function push_carry(k)
-  while true do
-    local r = C_FORM_L_N(doc, k)
-    if r == -2 then k = k + 1 elseif r == 1 then place_carry(k); return else return end
-  end
-end
-if C_INIT(doc, 2, 5, 10, 46, CAPACITY, WIDTH, 0) ~= 1 then error("not enough memory for the editor") end
-for ch in ("Sehr geehrte Damen und Herren."):gmatch(".") do
-  C_INSERT(string.byte(ch), doc)
-  local line = C_GET_GLOB(1)
-  if C_FORM_L_S(doc) < 0 then remove_line(line); push_carry(line)
-  else
-    local r = C_FORM_L_F(doc)
-    if r > 0 then push_carry(r) elseif r < 0 then remove_line(line); push_carry(line) end
-  end
-  C_FIND_CUR(doc)
-end
-C_CLOSE()
+doc = assert(Document{top = 2, left = 5, bottom = 10, right = 46, capacity = 30, width = 20})
+for ch in ("Sehr geehrte Damen und Herren."):gmatch(".") do assert(doc:type(ch)) end
+LINES = {}
+for k = 1, doc:line_count() do LINES[k] = doc:line(k) end
+doc:close()
 )";
 
-// The characters of the document, or "bad" when an element is no whole line.
+// The characters of the document ("\4" at the end dropped), or "bad" when
+// a line is missing or the status does not count the lines. A document the
+// run left open is read now and closed.
 const char* const kTypingCheck = R"(
 if doc == nil then return "" end
-local text = {}
-for i = 1, #doc do
-  local l = doc[i]
-  if type(l) ~= "string" or #l ~= 50 then return "bad element " .. i end
-  for k = 1, l:byte(2) do text[#text + 1] = l:sub(2 * k + 7, 2 * k + 7) end
+local lines = LINES
+if pcall(doc.line_count, doc) then
+  lines = {}
+  local n = doc:line_count()
+  for k = 1, n do
+    lines[k] = doc:line(k)
+    if lines[k] == nil then return "bad line " .. k end
+  end
+  if doc:status().line_count ~= n then return "bad line count" end
+  doc:close()
 end
-return (table.concat(text):gsub("\4$", ""))
+return (table.concat(lines):gsub("\4$", ""))
 )";
 
 TEST(AllocationFailure, TypingThroughLua) {
   for (Failing failing : {Failing::kHostBlocks, Failing::kLuaAllocator}) {
     ForEveryFailingAllocation(failing, kTypingScript, kTypingCheck,
                               [](host::Runtime& rt, const LuaRun& run, const LuaRun& complete) {
+                                EXPECT_EQ(complete.checked, "Sehr geehrte Damen und Herren.");
                                 EXPECT_EQ(complete.checked.rfind(run.checked, 0), 0u)
                                     << "not a prefix: " << run.checked;
                                 host::Caller(rt).Call("C_CLOSE");
