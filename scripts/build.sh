@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing and builds everything into build/ (or $BUILD_DIR).
+# Installs what is missing and builds everything into build/ (or $BUILD_DIR);
+# with arguments, only those targets.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
 build=${BUILD_DIR:-$top/build}
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$(nproc)" ${1:+--target "$@"}

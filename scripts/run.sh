@@ -4,7 +4,7 @@
 # a terminal it prints the letter's screen instead, after the demo script.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/build.sh" >&2
+"$top/scripts/build.sh" bureau >&2
 build=${BUILD_DIR:-$top/build}
 if [[ -t 0 && -t 1 ]]; then
   cp "$top/examples/brief.doc" "$build/brief.doc"
