@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "document/codepage.h"
+#include "document/files.h"
 #include "lua/lua_calendar.h"
 #include "lua/lua_document.h"
 #include "lua/lua_values.h"
@@ -249,6 +250,29 @@ int FromUtf8(lua_State* L) {
   return 2;
 }
 
+// write_file(path, bytes): writes the bytes as the file, safely: a regular
+// file is replaced only once everything is written (see document/files.h).
+// Returns true, or false and the reason.
+int WriteFileLua(lua_State* L) {
+  std::size_t path_len = 0, len = 0;
+  const char* path = luaL_checklstring(L, 1, &path_len);
+  const char* bytes = luaL_checklstring(L, 2, &len);
+  std::array<char, 512> why{};
+  bool ok = false;
+  try {
+    std::string error;
+    ok = document::WriteFile(std::string(path, path_len), document::Partial::kTakenBack,
+                             [&](document::ByteSink& out, std::string&) { return out.Write(bytes, len); }, error);
+    std::snprintf(why.data(), why.size(), "%s", error.c_str());
+  } catch (const std::exception& e) {
+    std::snprintf(why.data(), why.size(), "%s", e.what());
+  }
+  lua_pushboolean(L, ok ? 1 : 0);
+  if (ok) return 1;
+  lua_pushstring(L, why.data());
+  return 2;
+}
+
 // screen_write(row, col, text): writes the text at (row, col) in the current
 // colour, as the application's own output would; cut at the row's end.
 int ScreenWrite(lua_State* L) {
@@ -310,6 +334,7 @@ const luaL_Reg kHostFunctions[] = {{"screen_text", ScreenText},
                                    {"set_memory_limit", SetMemoryLimit},
                                    {"to_utf8", ToUtf8},
                                    {"from_utf8", FromUtf8},
+                                   {"write_file", WriteFileLua},
                                    {nullptr, nullptr}};
 
 // Gives the new ScriptState its runtime. Returns false when memory is short;

@@ -275,28 +275,14 @@ local function ics_document(options)
   return table.concat(out)
 end
 
--- Writes the file whole or not at all: into a neighbour first, renamed over
--- the file once complete, so a failed write leaves an older file as it was.
-local function write_file(path, content)
+-- Writes the file whole or not at all, through the library's safe writer.
+local function save_file(path, content)
   if path == "-" then
-    io.stdout:write(content)
-    return true
+    local ok, why = io.stdout:write(content)
+    if ok then ok, why = io.stdout:flush() end
+    return ok ~= nil, why
   end
-  local temporary = path .. ".tmp"
-  local f, why = io.open(temporary, "wb")
-  if not f then return false, why end
-  local ok, write_why = f:write(content)
-  local closed, close_why = f:close()
-  if not ok or not closed then
-    os.remove(temporary)
-    return false, write_why or close_why
-  end
-  local renamed, rename_why = os.rename(temporary, path)
-  if not renamed then
-    os.remove(temporary)
-    return false, rename_why
-  end
-  return true
+  return write_file(path, content)
 end
 
 -- ------------------------------------------------------------ the screen
@@ -582,7 +568,7 @@ local function main(args)
     io.stdout:write(table.concat(out))
   end
   if options.ics then
-    local ok, why = write_file(options.ics, ics_document(options))
+    local ok, why = save_file(options.ics, ics_document(options))
     if not ok then
       io.stderr:write("bureau kalender: ", options.ics, ": ", tostring(why), "\n")
       os.exit(EXIT_OUTPUT)

@@ -174,4 +174,18 @@ do print("UTF-8 to code page 437")
   assert(from_utf8(to_utf8("Mari\132 \1\3")) == "Mari\132 \1\3")
 end
 
+-- write_file: the library's safe writer; a failure comes back with its reason.
+do
+  local path = os.tmpname()
+  assert(write_file(path, "eins\0zwei") == true)
+  local f = assert(io.open(path, "rb"))
+  assert(f:read("a") == "eins\0zwei")
+  f:close()
+  os.remove(path)
+  local ok, why = write_file("/dev/full", "x")
+  assert(ok == false and why:find("No space left", 1, true), why)
+  ok, why = write_file("/", "x")
+  assert(ok == false and why:find("folder", 1, true), why)
+end
+
 print("OK")
