@@ -19,10 +19,6 @@ namespace {
 
 constexpr std::size_t kHeader = 44;
 
-// C_GET_GLOB's codes.
-constexpr int kGlobCursorLine = 1, kGlobCursorCol = 2, kGlobInsertMode = 3, kGlobLineCount = 4,
-              kGlobTextWidth = 5, kGlobBlockLength = 8;
-
 bool IsDelimiter(std::uint8_t ch) {
   return ch == ' ' || ch == '\t' || ch == 13 || ch == 4 || ch == 0 || std::strchr(",;.:!?", ch) != nullptr;
 }
@@ -91,13 +87,13 @@ Document::Document(host::Runtime& rt, const DocumentOptions& options)
     : rt_(rt), options_(options), history_(std::make_unique<History>(kHistoryBytes, kHistorySteps)) {
   for (const auto& [name, slot] : std::initializer_list<std::pair<const char*, host::NativeFunction*>>{
            {"C_INSERT", &natives_.insert},     {"C_OVERSTRI", &natives_.overstrike},
-           {"C_FIND_CUR", &natives_.find_cur}, {"C_GET_GLOB", &natives_.get_glob},
+           {"C_FIND_CUR", &natives_.find_cur},
            {"C_MOVE_CUR", &natives_.move_cur}, {"C_MARK", &natives_.mark},
            {"C_DELETE", &natives_.del},        {"C_COPY_BLO", &natives_.copy_blo},
            {"C_SET_BLOC", &natives_.set_bloc}, {"C_NEW_ATTR", &natives_.new_attr},
            {"C_GET_BOPA", &natives_.get_bopa}, {"C_GET_EOPA", &natives_.get_eopa},
            {"C_NEW_FORF", &natives_.new_forf}, {"C_NEW_FORN", &natives_.new_forn},
-           {"C_SET_TAB", &natives_.set_tab},   {"CW_GET_TAB", &natives_.get_tab},
+           {"C_SET_TAB", &natives_.set_tab},
            {"SET_T_WIDT", &natives_.set_width}, {"CW_INS_MOD", &natives_.ins_mod},
            {"C_FIND_TEX", &natives_.find_tex}, {"C_CHECK_CU", &natives_.check_cu},
            {"C_SET_OUTV", &natives_.set_outv}, {"C_SET_OUTB", &natives_.set_outb},
@@ -138,10 +134,6 @@ int Document::Run(host::NativeFunction function, std::initializer_list<Arg> args
   }
   const host::Value& result = host::CallNativeInPlace(rt_, function, frame_);
   return result.IsNumber() ? static_cast<int>(result.number().AsReal()) : 0;
-}
-
-int Document::Glob(int code) const {
-  return editor::GlobalValue(context(), code);
 }
 
 DocumentState Document::State() const {
@@ -417,7 +409,7 @@ std::string Document::CopyBlock() {
   for (int line = b.first_line; line <= b.last_line; ++line) cells += static_cast<std::size_t>(View(line).cell_count());
   host::Value copy = host::Value::Text(std::string(2 * cells, '\0'));
   Run(natives_.copy_blo, {kLines, &copy, b.first_line, b.first_col, b.last_line, b.last_col});
-  const std::size_t length = static_cast<std::size_t>(std::max(Glob(kGlobBlockLength), 0));
+  const std::size_t length = static_cast<std::size_t>(std::max<int>(context().block_length, 0));
   std::string out = copy.text();
   out.resize(std::min(out.size(), 2 * length));
   return out;

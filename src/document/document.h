@@ -299,10 +299,10 @@ class Document {
   class StepScope;
   // The natives the document calls, looked up once.
   struct Natives {
-    host::NativeFunction insert = nullptr, overstrike = nullptr, find_cur = nullptr, get_glob = nullptr,
+    host::NativeFunction insert = nullptr, overstrike = nullptr, find_cur = nullptr,
                          move_cur = nullptr, mark = nullptr, del = nullptr, copy_blo = nullptr,
                          set_bloc = nullptr, new_attr = nullptr, get_bopa = nullptr, get_eopa = nullptr,
-                         new_forf = nullptr, new_forn = nullptr, set_tab = nullptr, get_tab = nullptr,
+                         new_forf = nullptr, new_forn = nullptr, set_tab = nullptr,
                          set_width = nullptr, ins_mod = nullptr, find_tex = nullptr, check_cu = nullptr,
                          set_outv = nullptr, set_outb = nullptr, show_tex = nullptr, show_mar = nullptr,
                          set_colo = nullptr, screen = nullptr;
@@ -311,7 +311,6 @@ class Document {
   // Calls `function` with the arguments; returns its result as an integer,
   // 0 when it set none (or there is no such function).
   int Run(host::NativeFunction function, std::initializer_list<Arg> args);
-  int Glob(int code) const;
   host::ValueList& Items();
   DocumentState State() const;
   void Restore(const DocumentState& state);
