@@ -12,6 +12,9 @@ packages+=(libcli11-dev libedit-dev scdoc)
 packages+=(libbsd-dev libmd-dev)
 # clang and its runtime libraries (libFuzzer, sanitizers) for the fuzz build
 packages+=(clang libclang-rt-14-dev)
+# PDF output (cairo, pango and the font they draw with); its tests read PDF
+# and HTML back with poppler's tools and an HTML5 parser
+packages+=(libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils python3-html5lib)
 # the calendar's tests: Debian's python3 with a real iCalendar parser
 packages+=(python3 python3-icalendar)
 
