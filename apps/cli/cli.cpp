@@ -379,9 +379,10 @@ const Command kCommands[] = {
     {"edit", "edit [FILE]                    the word processor (see docs/applications.md)", kEditHelp, RunEdit},
     {"kalender", "kalender [YEAR]                the calendar (see docs/applications.md)", kKalenderHelp,
      RunKalender},
-    {"convert", "convert --to-text|--to-doc IN OUT   convert between document files and plain text",
+    {"convert", "convert --to-text|--to-doc|--to-pdf|--to-html IN OUT   convert a document or plain text",
      kConvertHelp, RunConvert},
-    {"print", "print DOC --codes FILE         write the printer byte stream of a document", kPrintHelp, RunPrint},
+    {"print", "print DOC --codes FILE|--pdf   write the printer byte stream of a document, or a PDF",
+     kPrintHelp, RunPrint},
     {"help", "help [COMMAND]                 tell how to use a command", kHelpHelp, RunHelp},
 };
 
