@@ -28,19 +28,22 @@ class Paginator {
 
   bool Line(std::span<const Cell> cells) {
     if (!open_) {
-      if (!writer_.BeginPage()) return false;
+      if (!Ok(writer_.BeginPage())) return false;
       open_ = true;
       row_ = 0;
     }
     const std::span<const Cell> shown = Visible(cells);
-    if (!shown.empty() && !writer_.Line(geometry_.top_margin + row_, geometry_.left_margin, shown)) return false;
+    if (!shown.empty() && !Ok(writer_.Line(geometry_.top_margin + row_, geometry_.left_margin, shown))) return false;
     ++row_;
     if (geometry_.text_rows() > 0 && row_ == geometry_.text_rows()) {
       open_ = false;
-      return writer_.EndPage();
+      return Ok(writer_.EndPage());
     }
     return true;
   }
+
+  // Whether the writer failed (rather than the document).
+  bool writer_failed() const { return writer_failed_; }
 
   bool Finish() {
     if (lines_ == 0) {
@@ -59,11 +62,17 @@ class Paginator {
   }
 
  private:
+  bool Ok(bool ok) {
+    writer_failed_ = writer_failed_ || !ok;
+    return ok;
+  }
+
   const PageGeometry& geometry_;
   PageWriter& writer_;
   bool open_ = false;
   int row_ = 0;
   long lines_ = 0;
+  bool writer_failed_ = false;
 };
 
 }  // namespace
@@ -132,7 +141,7 @@ bool WritePages(document::Document& doc, const PageGeometry& geometry, int first
   Paginator pages(geometry, writer);
   PrintedLineReader reader(&Paginator::OnLine, &pages);
   if (!doc.Print(reader, MarkerSetup(), first, last)) {
-    error = writer.error().empty() ? doc.error() : writer.error();
+    error = pages.writer_failed() ? writer.error() : doc.error();
     return false;
   }
   if (!pages.Finish()) {

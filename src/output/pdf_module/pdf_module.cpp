@@ -45,7 +45,7 @@ struct Pdf {
   bool Check() {
     cairo_status_t status = cr ? cairo_status(cr) : CAIRO_STATUS_NULL_POINTER;
     if (status == CAIRO_STATUS_SUCCESS && surface) status = cairo_surface_status(surface);
-    if (status == CAIRO_STATUS_SUCCESS) return true;
+    if (status == CAIRO_STATUS_SUCCESS && !write_failed) return true;
     if (error.empty()) error = write_failed ? "cannot write the output" : cairo_status_to_string(status);
     return false;
   }
