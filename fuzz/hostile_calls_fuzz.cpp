@@ -4,6 +4,11 @@
 // nested tables, host arrays and boxes that hold themselves, by-reference
 // values, finalizers that call natives while the collector runs after
 // almost every allocation, and a host memory limit that may be tight.
+// The script also holds the whole debug library (DBG), as a script under
+// the stand-alone interpreter can when it saved it before `require
+// "bureau"`: it dresses userdata in other types' metatables or none, calls
+// metamethods on the wrong things and replaces the registry's metatables;
+// and it loads precompiled chunks with a byte changed.
 // Whatever the script does, the host may raise a Lua error but must not
 // crash, leak or touch memory it does not own.
 //
@@ -194,7 +199,8 @@ class ChunkWriter {
                 ") a:remove(" + Number() + ") a:resize(" + Number() + ") end)\n";
         break;
       case 9:
-        out_ += (kind & 0x80) ? "collectgarbage()\n" : "collectgarbage('step', 0)\n";
+        if ((kind & 0x60) == 0x60) Hostile();
+        else out_ += (kind & 0x80) ? "collectgarbage()\n" : "collectgarbage('step', 0)\n";
         break;
       case 10:  // the host memory limit, tight or lifted
         if (kind & 0x80) out_ += "set_memory_limit(nil)\n";
@@ -202,6 +208,51 @@ class ChunkWriter {
         break;
       default:  // a box's value replaced, the box passed on
         out_ += "pcall(function() local b = G(" + Slot() + ") b.value = " + Value(0) + " end)\n";
+        break;
+    }
+  }
+
+  // A userdata of some kind: the host's, a file handle, a kept value.
+  std::string Userdata() {
+    static const char* const kKinds[] = {"Array(2)", "ref(1)", "date(2000, 1, 1)", "io.stdout", "D",
+                                         "(Document() or D)"};
+    const std::uint8_t kind = in_.Byte();
+    if (kind % 7 == 6) return "G(" + Slot() + ")";
+    return kKinds[kind % 7];
+  }
+
+  // What the debug library lets a script do to the host's userdata, and a
+  // damaged precompiled chunk.
+  void Hostile() {
+    static const char* const kMetamethods[] = {"__index", "__newindex", "__len", "__gc", "__eq",
+                                               "__tostring", "__close", "__lt", "__le"};
+    static const char* const kMetatables[] = {"bureau.array", "bureau.ref", "bureau.date", "bureau.document",
+                                              "FILE*"};
+    const std::uint8_t kind = in_.Byte();
+    switch (kind % 5) {
+      case 0:  // dressed in another type's metatable, and kept
+        out_ += "pcall(function() local x = " + Userdata() + " DBG.setmetatable(x, DBG.getmetatable(" + Userdata() +
+                ")) V[" + Slot() + "] = x end)\n";
+        break;
+      case 1:  // the metatable taken away: no finalizer runs
+        out_ += "pcall(function() local x = " + Userdata() + " DBG.setmetatable(x, nil) V[" + Slot() + "] = x end)\n";
+        break;
+      case 2:  // a metamethod called on the wrong things
+        out_ += "pcall(function() local m = DBG.getmetatable(" + Userdata() + ") m." +
+                kMetamethods[in_.Byte() % std::size(kMetamethods)] + "(" + Userdata() + ", " + Value(1) + ", " +
+                Value(1) + ") end)\n";
+        break;
+      case 3:  // a registry metatable replaced by another, or by a text
+        out_ += "pcall(function() local r = DBG.getregistry() r['" +
+                std::string(kMetatables[in_.Byte() % std::size(kMetatables)]) + "'] = " +
+                ((kind & 0x80) ? "r['" + std::string(kMetatables[in_.Byte() % std::size(kMetatables)]) + "']"
+                               : std::string("'x'")) +
+                " end)\n";
+        break;
+      default:  // a precompiled chunk with one byte changed
+        out_ += "do local s = string.dump(function(a, b) return a .. b, {a, n = #b} end) local k = " +
+                std::to_string(in_.Byte()) + " % #s + 1 s = s:sub(1, k - 1) .. string.char(" +
+                std::to_string(in_.Byte()) + ") .. s:sub(k + 1) pcall(function() return load(s)('x', 'y') end) end\n";
         break;
     }
   }
@@ -252,6 +303,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   lua_State* L = bureau::app::NewScriptState(&rt);
   if (L == nullptr) return 0;
+  // The whole debug library, which the script host keeps from its own
+  // scripts, as a script saved it before loading the Lua module.
+  luaL_requiref(L, "DBG", luaopen_debug, 1);
+  lua_pop(L, 1);
   LuaMemory memory;
   memory.base = lua_getallocf(L, &memory.base_ud);
   memory.in_use = static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024;

@@ -31,14 +31,15 @@ NativeCall* EnterCall(ScriptState& state) {
 // userdata whose finalizer has already run (a finalizer of another object
 // can bring it back).
 host::ArrayRef& CheckArray(lua_State* L, int index) {
-  auto& ref = static_cast<ArrayUserdata*>(luaL_checkudata(L, index, kArrayMeta))->ref;
-  if (ref == nullptr) luaL_error(L, "host array used after it was collected");
-  return ref;
+  ArrayNode* node = CheckHostUserdata<ArrayUserdata>(L, index, kArrayMeta).node;
+  if (node == nullptr || node->ref == nullptr) luaL_error(L, "host array used after it was collected");
+  return node->ref;
 }
 
 void LetGoOfArray(LiveUserdata& u, host::ArrayCycles& cycles) {
-  cycles.Release(std::move(static_cast<ArrayUserdata&>(u).ref));
-  static_cast<ArrayUserdata&>(u).ref = nullptr;
+  auto* node = static_cast<ArrayNode*>(&u);
+  cycles.Release(std::move(node->ref));
+  delete node;
 }
 
 lua_Integer ArraySize(const host::ArrayRef& a) { return static_cast<lua_Integer>(a->items.size()); }
@@ -75,8 +76,8 @@ int NewArray(lua_State* L) {
 // when there is none. A finalizer may have changed the array since the
 // caller looked, so nothing is taken for granted.
 const Value* ArrayElement(lua_State* L, int index, lua_Integer i) {
-  const auto* u = static_cast<const ArrayUserdata*>(lua_touserdata(L, index));
-  const host::ArrayRef* ref = u == nullptr ? nullptr : &u->ref;
+  const auto* u = TestHostUserdata<ArrayUserdata>(L, index);
+  const host::ArrayRef* ref = u == nullptr || u->node == nullptr ? nullptr : &u->node->ref;
   if (ref == nullptr || *ref == nullptr || i < 1 || i > ArraySize(*ref)) return nullptr;
   return &(*ref)->items[static_cast<std::size_t>(i - 1)];
 }
@@ -203,12 +204,17 @@ int ArrayEqual(lua_State* L) {
 // of another object may bring the userdata back, and a second call finds
 // nothing to let go of. An array still held elsewhere may be held only by
 // arrays now: the runtime's ArrayCycles hears of it.
+// Whatever else wears the array's metatable is left alone. Once the state
+// is closed its list has let go of every node already.
 int ArrayCollect(lua_State* L) {
-  auto& u = *static_cast<ArrayUserdata*>(luaL_checkudata(L, 1, kArrayMeta));
-  LiveUserdataList::Unlink(u);
+  auto* u = TestHostUserdata<ArrayUserdata>(L, 1);
+  if (u == nullptr) return 0;
+  ArrayNode* node = std::exchange(u->node, nullptr);
   ScriptState& state = GetScriptState(L);
-  if (state.cycles != nullptr) state.cycles->Release(std::move(u.ref));
-  u.ref = nullptr;
+  if (node == nullptr || state.closed) return 0;
+  LiveUserdataList::Unlink(*node);
+  if (state.cycles != nullptr) state.cycles->Release(std::move(node->ref));
+  delete node;
   return 0;
 }
 
@@ -222,14 +228,17 @@ const luaL_Reg kArrayMetamethods[] = {{"__newindex", ArrayNewIndex}, {"__len", A
 
 host::ArrayRef& PushEmptyArray(lua_State* L, ScriptState& state) {
   CheckOpen(L, state);
-  auto* u = new (lua_newuserdatauv(L, sizeof(ArrayUserdata), 0)) ArrayUserdata();
-  luaL_setmetatable(L, kArrayMeta);
-  state.live.Link(*u, LetGoOfArray);
-  return u->ref;
+  ArrayUserdata& u = NewHostUserdata<ArrayUserdata>(L, kArrayMeta);
+  // Making the userdata may have run finalizers, which may have closed
+  // nothing but may have used memory: the node comes after it.
+  u.node = new (std::nothrow) ArrayNode();
+  if (u.node == nullptr) luaL_error(L, "not enough memory");
+  state.live.Link(*u.node, LetGoOfArray);
+  return u.node->ref;
 }
 
-void OpenArrayType(lua_State* L, ScriptState& state) {
-  state.array_meta = NewMetatable(L, kArrayMeta, kArrayMetamethods, kArrayMethods, ArrayIndex);
+void OpenArrayType(lua_State* L, ScriptState&) {
+  NewMetatable(L, kArrayMeta, kArrayMetamethods, kArrayMethods, ArrayIndex);
   lua_pushcfunction(L, NewArray);
   lua_setfield(L, -2, "Array");
 }

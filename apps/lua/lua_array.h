@@ -37,7 +37,7 @@ void PushElement(lua_State* L, Locate locate) {
   else PushPlainValue(L, *value);
 }
 
-// Registers the array metatable (state.array_meta) and puts `Array` into
+// Registers the array metatable and puts `Array` into
 // the table at the top of the stack.
 void OpenArrayType(lua_State* L, ScriptState& state);
 

@@ -15,13 +15,17 @@ using host::Value;
 constexpr const char* kBoxMeta = "bureau.ref";
 
 void LetGoOfBox(LiveUserdata& u, host::ArrayCycles& cycles) {
-  Value& value = static_cast<Box&>(u).value;
-  host::ArrayRef array = value.IsArray() ? value.array() : nullptr;
-  value = Value();
+  auto* node = static_cast<BoxNode*>(&u);
+  host::ArrayRef array = node->value.IsArray() ? node->value.array() : nullptr;
+  delete node;
   cycles.Release(std::move(array));
 }
 
-Box& CheckBox(lua_State* L, int index) { return *static_cast<Box*>(luaL_checkudata(L, index, kBoxMeta)); }
+// The box's value; null for a box brought back after its finalizer ran.
+Value* CheckBox(lua_State* L, int index) {
+  BoxNode* node = CheckHostUserdata<BoxUserdata>(L, index, kBoxMeta).node;
+  return node == nullptr ? nullptr : &node->value;
+}
 
 bool IsValueKey(lua_State* L, int index) {
   if (lua_type(L, index) != LUA_TSTRING) return false;
@@ -35,26 +39,36 @@ int NewBox(lua_State* L) {
   lua_settop(L, 1);  // the new userdata goes above the argument
   EnsureStack(L);
   ScriptState& state = CheckOpen(L, GetScriptState(L));
-  Box* box = new (lua_newuserdatauv(L, sizeof(Box), 0)) Box();
-  luaL_setmetatable(L, kBoxMeta);
-  state.live.Link(*box, LetGoOfBox);
-  if (!AssignSlot(L, 1, state, box->value)) return RaiseScriptMessage(L, state);
+  BoxUserdata& box = NewHostUserdata<BoxUserdata>(L, kBoxMeta);
+  box.node = new (std::nothrow) BoxNode();
+  if (box.node == nullptr) return luaL_error(L, "not enough memory");
+  state.live.Link(*box.node, LetGoOfBox);
+  if (!AssignSlot(L, 1, state, box.node->value)) return RaiseScriptMessage(L, state);
   return 1;
 }
 
 int BoxIndex(lua_State* L) {
   CheckBox(L, 1);
-  if (IsValueKey(L, 2)) PushElement(L, [L] { return &static_cast<const Box*>(lua_touserdata(L, 1))->value; });
-  else lua_pushnil(L);
+  if (IsValueKey(L, 2)) {
+    PushElement(L, [L]() -> const Value* {
+      const auto* box = TestHostUserdata<BoxUserdata>(L, 1);
+      return box != nullptr && box->node != nullptr ? &box->node->value : nullptr;
+    });
+  } else {
+    lua_pushnil(L);
+  }
   return 1;
 }
 
 int BoxNewIndex(lua_State* L) {
-  Box& box = CheckBox(L, 1);
+  CheckBox(L, 1);
   if (!IsValueKey(L, 2)) return luaL_error(L, "a ref has only the field 'value'");
   EnsureStack(L);
   ScriptState& state = CheckOpen(L, GetScriptState(L));
-  if (!AssignSlot(L, 3, state, box.value)) return RaiseScriptMessage(L, state);
+  // Looked up once the stack has room: a box brought back keeps nothing.
+  Value* value = CheckBox(L, 1);
+  if (value == nullptr) return 0;
+  if (!AssignSlot(L, 3, state, *value)) return RaiseScriptMessage(L, state);
   return 0;
 }
 
@@ -66,12 +80,17 @@ int BoxToString(lua_State* L) {
 
 // Empties the box rather than destroying it, for the same reasons as
 // ArrayCollect: a box brought back holds nil.
+// Whatever else wears the box's metatable is left alone; once the state is
+// closed its list has let go of every node already.
 int BoxCollect(lua_State* L) {
-  Box& box = CheckBox(L, 1);
-  LiveUserdataList::Unlink(box);
-  host::ArrayRef array = box.value.IsArray() ? box.value.array() : nullptr;
-  box.value = Value();
+  auto* box = TestHostUserdata<BoxUserdata>(L, 1);
+  if (box == nullptr) return 0;
+  BoxNode* node = std::exchange(box->node, nullptr);
   ScriptState& state = GetScriptState(L);
+  if (node == nullptr || state.closed) return 0;
+  LiveUserdataList::Unlink(*node);
+  host::ArrayRef array = node->value.IsArray() ? node->value.array() : nullptr;
+  delete node;
   if (state.cycles != nullptr) state.cycles->Release(std::move(array));
   return 0;
 }
@@ -84,8 +103,8 @@ const luaL_Reg kBoxMetamethods[] = {{"__index", BoxIndex},
 
 }  // namespace
 
-void OpenBoxType(lua_State* L, ScriptState& state) {
-  state.box_meta = NewMetatable(L, kBoxMeta, kBoxMetamethods, nullptr, nullptr);
+void OpenBoxType(lua_State* L, ScriptState&) {
+  NewMetatable(L, kBoxMeta, kBoxMetamethods, nullptr, nullptr);
   lua_pushcfunction(L, NewBox);
   lua_setfield(L, -2, "ref");
 }

@@ -10,7 +10,7 @@
 
 namespace bureau::app {
 
-// Registers the box metatable (state.box_meta) and puts `ref` into the
+// Registers the box metatable and puts `ref` into the
 // table at the top of the stack.
 void OpenBoxType(lua_State* L, ScriptState& state);
 

@@ -96,9 +96,10 @@ int LegalHolidays(lua_State* L) {
 
 // is_legal_holiday(date, state): true or false; nil before 1995.
 int IsLegalHoliday(lua_State* L) {
-  ScriptState& script = StateOf(L);
-  luaL_argexpected(L, HostTypeAt(L, 1, script) == HostType::kDate, 1, "date");
-  const auto text = static_cast<const host::Date*>(lua_touserdata(L, 1))->Text();
+  StateOf(L);
+  const auto* given = TestHostUserdata<DateUserdata>(L, 1);
+  luaL_argexpected(L, given != nullptr, 1, "date");
+  const auto text = given->date.Text();
   const calendar::CalendarDate date = calendar::ParseDateText(std::string_view(text.data(), text.size()));
   luaL_argcheck(L, calendar::CheckDate(date.day, date.month, date.year) == 0, 1, "not a valid date");
   const State state = CheckState(L, 2);

@@ -27,9 +27,7 @@ lua_Integer DateField(const std::array<char, 8>& text, std::size_t from, std::si
   return v;
 }
 
-host::Date& CheckDate(lua_State* L, int index) {
-  return *static_cast<host::Date*>(luaL_checkudata(L, index, kDateMeta));
-}
+host::Date& CheckDate(lua_State* L, int index) { return CheckHostUserdata<DateUserdata>(L, index, kDateMeta).date; }
 
 void PushDate(lua_State* L, const host::Date& date) { PushDate(L, date, GetScriptState(L)); }
 
@@ -152,16 +150,18 @@ void PushDate(lua_State* L, const host::Date& date, const ScriptState& state) {
   const std::int32_t day = date.day;
   const std::array<char, 8> text = date.text;
   const bool has_text = date.has_text;
-  auto* copy = new (lua_newuserdatauv(L, sizeof(host::Date), 0)) host::Date();
-  copy->day = day;
-  copy->text = text;
-  copy->has_text = has_text;
+  auto* copy = static_cast<DateUserdata*>(lua_newuserdatauv(L, sizeof(DateUserdata), 0));
+  copy->header = UserdataHeader{DateUserdata::kTag, nullptr};
+  new (&copy->date) host::Date();
+  copy->date.day = day;
+  copy->date.text = text;
+  copy->date.has_text = has_text;
   lua_rawgeti(L, LUA_REGISTRYINDEX, state.date_meta_ref);
-  lua_setmetatable(L, -2);
+  SetHostMetatable(L);
 }
 
 void OpenDateType(lua_State* L, ScriptState& state) {
-  state.date_meta = NewMetatable(L, kDateMeta, kDateMetamethods, kDateMethods, nullptr);
+  NewMetatable(L, kDateMeta, kDateMetamethods, kDateMethods, nullptr);
   luaL_getmetatable(L, kDateMeta);
   state.date_meta_ref = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_pushcfunction(L, NewDate);

@@ -14,7 +14,7 @@ namespace bureau::app {
 // Pushes a date userdata holding a copy of `date`.
 void PushDate(lua_State* L, const host::Date& date, const ScriptState& state);
 
-// Registers the date metatable (state.date_meta, state.date_meta_ref) and
+// Registers the date metatable (state.date_meta_ref) and
 // puts `date` into the table at the top of the stack.
 void OpenDateType(lua_State* L, ScriptState& state);
 

@@ -10,9 +10,12 @@
 // document; nothing touches it after the push that copies its text.
 #include "lua/lua_document.h"
 
+#include <sys/stat.h>
+
 #include <lua.hpp>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -40,8 +43,9 @@ constexpr const char* kDocumentMeta = "bureau.document";
 
 // What a document userdata points to: the document, and the texts on their
 // way to Lua, which must not live on the C++ stack while Lua pushes them.
-struct DocumentBox {
-  DocumentBox(host::Runtime& rt, const document::DocumentOptions& options) : doc(rt, options) {}
+struct DocumentBox : LiveUserdata {
+  DocumentBox(host::Runtime& runtime, const document::DocumentOptions& options) : rt(&runtime), doc(runtime, options) {}
+  host::Runtime* rt;
   Document doc;
   std::string text;    // a text result
   std::string reason;  // why the last call failed
@@ -54,7 +58,9 @@ struct OpenDocument {
 
 // The userdata; trivially destructible, so that Lua may free it as it
 // likes. `box` is null once the document is closed.
-struct DocumentUserdata : LiveUserdata {
+struct DocumentUserdata {
+  static constexpr const void* kTag = &kDocumentTag;
+  UserdataHeader header;
   DocumentBox* box = nullptr;
   host::Runtime* rt = nullptr;
   // The generation of the editor context the document left behind after
@@ -73,24 +79,28 @@ std::uint64_t Generation(host::Runtime& rt) {
   return ctx != nullptr ? ctx->generation : 0;
 }
 
-// Destroys the document of the userdata, if it still has one.
-void Destroy(DocumentUserdata& u) noexcept {
-  LiveUserdataList::Unlink(u);
-  DocumentBox* box = std::exchange(u.box, nullptr);
-  if (box == nullptr) return;
+// Destroys the document and its box, the state's list's node.
+void DestroyBox(DocumentBox* box) noexcept {
+  LiveUserdataList::Unlink(*box);
   try {
-    OpenDocument& open = u.rt->State<OpenDocument>();  // made with the document: no allocation
+    OpenDocument& open = box->rt->State<OpenDocument>();  // made with the document: no allocation
     if (open.box == box) open.box = nullptr;
   } catch (...) {
   }
   delete box;
 }
 
-void LetGoOfDocument(LiveUserdata& u, host::ArrayCycles&) { Destroy(static_cast<DocumentUserdata&>(u)); }
-
-DocumentUserdata& ToDocument(lua_State* L) {
-  return *static_cast<DocumentUserdata*>(luaL_checkudata(L, 1, kDocumentMeta));
+// Destroys the document of the userdata, if it still has one. Once the
+// library is closed its list has destroyed every document already.
+void Destroy(lua_State* L, DocumentUserdata& u) noexcept {
+  DocumentBox* box = std::exchange(u.box, nullptr);
+  const auto& state = *static_cast<const ScriptState*>(lua_touserdata(L, lua_upvalueindex(1)));
+  if (box != nullptr && !state.closed) DestroyBox(box);
 }
+
+void LetGoOfDocument(LiveUserdata& u, host::ArrayCycles&) { DestroyBox(static_cast<DocumentBox*>(&u)); }
+
+DocumentUserdata& ToDocument(lua_State* L) { return CheckHostUserdata<DocumentUserdata>(L, 1, kDocumentMeta); }
 
 // The document of the userdata, once the arguments are read: raises when
 // the library or the document is closed, or when a native call behind the
@@ -311,7 +321,7 @@ bool MakeDocument(ScriptState& state, DocumentUserdata& u, const Settings& s, st
     u.box = box.release();
     u.generation = Generation(rt);
     open.box = u.box;
-    state.live.Link(u, LetGoOfDocument);
+    state.live.Link(*u.box, LetGoOfDocument);
     return true;
   } catch (const std::exception& e) {
     std::snprintf(why.data(), why.size(), "%s", e.what());
@@ -344,8 +354,7 @@ int NewDocument(lua_State* L) {
     lua_pushstring(L, why);
     return 2;
   }
-  auto* u = new (lua_newuserdatauv(L, sizeof(DocumentUserdata), 0)) DocumentUserdata();
-  luaL_setmetatable(L, kDocumentMeta);
+  DocumentUserdata* u = &NewHostUserdata<DocumentUserdata>(L, kDocumentMeta);
   // Making the userdata may have run finalizers, and they may have opened a
   // document: MakeDocument looks only now.
   std::array<char, 256> why{};
@@ -635,7 +644,20 @@ int DocOpen(lua_State* L) {
   }
   lua_settop(L, 3);
   DocumentBox& box = Live(L, u);
-  return PushOutcome(L, box, Run(u, [&](DocumentBox& b) { return b.doc.Open(std::string(path), options); }));
+  // A third result on failure tells a file that is not there from one that
+  // could not be read: only the first may become the document's name.
+  bool missing = false;
+  const bool ok = Run(u, [&](DocumentBox& b) {
+    const std::string name(path);
+    if (b.doc.Open(name, options)) return true;
+    struct stat st {};
+    missing = ::stat(name.c_str(), &st) != 0 && errno == ENOENT;
+    return false;
+  });
+  if (ok) return PushOutcome(L, box, true);
+  PushOutcome(L, box, false);
+  lua_pushboolean(L, missing ? 1 : 0);
+  return 3;
 }
 
 int DocReplacements(lua_State* L) {
@@ -866,13 +888,14 @@ int DocSetPath(lua_State* L) {
 // closes); any later call raises. Closing twice does nothing.
 int DocClose(lua_State* L) {
   DocumentUserdata& u = ToDocument(L);
-  Destroy(u);
+  Destroy(L, u);
   return 0;
 }
 
 // __gc: as close; a document brought back by a finalizer is closed.
+// Whatever else wears the metatable is left alone.
 int DocCollect(lua_State* L) {
-  Destroy(*static_cast<DocumentUserdata*>(lua_touserdata(L, 1)));
+  if (auto* u = TestHostUserdata<DocumentUserdata>(L, 1)) Destroy(L, *u);
   return 0;
 }
 

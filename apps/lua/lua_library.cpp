@@ -60,8 +60,10 @@ struct NativeBinding {
     case LUA_TBOOLEAN: call.frame.AddSlot() = host::Value::Logical(lua_toboolean(L, k) != 0); return true;
     case LUA_TNIL: call.frame.AddSlot().Reset(); return true;
     case LUA_TUSERDATA:
-      if (HostTypeAt(L, k, state) == HostType::kBox) {
-        call.frame.AddReference(&static_cast<Box*>(lua_touserdata(L, k))->value);
+      if (auto* box = TestHostUserdata<BoxUserdata>(L, k)) {
+        // A box brought back after its finalizer holds nothing: NIL.
+        if (box->node != nullptr) call.frame.AddReference(&box->node->value);
+        else call.frame.AddSlot().Reset();
         return true;
       }
       break;

@@ -20,6 +20,14 @@ using host::Value;
 
 const char kScriptStateKey = 0;
 
+// The registry's userdata that holds the ScriptState; not trivially
+// destructible: its finalizer, CollectScriptState, ends it.
+struct ScriptStateUserdata {
+  static constexpr const void* kTag = &kScriptStateTag;
+  UserdataHeader header;
+  ScriptState state;
+};
+
 // ------------------------------------------------------------ script state
 
 // Runs last when the state closes, after every userdata's finalizer: the
@@ -30,7 +38,9 @@ const char kScriptStateKey = 0;
 // closed state (it allocates nothing), for the finalizers of objects older
 // than the library, which Lua runs after this one.
 int CollectScriptState(lua_State* L) {
-  auto* state = static_cast<ScriptState*>(lua_touserdata(L, 1));
+  auto* u = TestHostUserdata<ScriptStateUserdata>(L, 1);
+  if (u == nullptr) return 0;
+  ScriptState* state = &u->state;
   if (state->closed) return 0;
   if (state->cycles != nullptr) {
     state->live.LetGoOfAll(*state->cycles);
@@ -143,30 +153,29 @@ const void* NewMetatable(lua_State* L, const char* name, const luaL_Reg* metamet
 // the interpreter.
 ScriptState& GetScriptState(lua_State* L) {
   lua_rawgetp(L, LUA_REGISTRYINDEX, &kScriptStateKey);
-  auto* state = static_cast<ScriptState*>(lua_touserdata(L, -1));
+  auto* u = TestHostUserdata<ScriptStateUserdata>(L, -1);
   lua_pop(L, 1);
-  return *state;
+  if (u == nullptr) luaL_error(L, "the bureau library's state was taken from the registry");
+  return u->state;
 }
 
 ScriptState& InstallScriptState(lua_State* L) {
-  auto* state = new (lua_newuserdatauv(L, sizeof(ScriptState), 0)) ScriptState();
+  auto* u = static_cast<ScriptStateUserdata*>(lua_newuserdatauv(L, sizeof(ScriptStateUserdata), 0));
+  u->header = UserdataHeader{ScriptStateUserdata::kTag, nullptr};
+  new (&u->state) ScriptState();
   lua_createtable(L, 0, 1);
   lua_pushcfunction(L, CollectScriptState);
   lua_setfield(L, -2, "__gc");
   lua_setmetatable(L, -2);
   lua_rawsetp(L, LUA_REGISTRYINDEX, &kScriptStateKey);
-  return *state;
+  return u->state;
 }
 
-HostType HostTypeAt(lua_State* L, int index) { return HostTypeAt(L, index, GetScriptState(L)); }
-
-HostType HostTypeAt(lua_State* L, int index, const ScriptState& state) {
-  if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return HostType::kNone;
-  const void* meta = lua_topointer(L, -1);
-  lua_pop(L, 1);
-  if (meta == state.date_meta) return HostType::kDate;
-  if (meta == state.array_meta) return HostType::kArray;
-  if (meta == state.box_meta) return HostType::kBox;
+HostType HostTypeAt(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TUSERDATA) return HostType::kNone;
+  if (TestHostUserdata<DateUserdata>(L, index) != nullptr) return HostType::kDate;
+  if (TestHostUserdata<ArrayUserdata>(L, index) != nullptr) return HostType::kArray;
+  if (TestHostUserdata<BoxUserdata>(L, index) != nullptr) return HostType::kBox;
   return HostType::kNone;
 }
 
@@ -188,18 +197,22 @@ bool ToHostValue(lua_State* L, int index, ScriptState& state, Value& out, int de
     }
     case LUA_TTABLE: return TableToHost(L, index, state, out, depth);
     case LUA_TUSERDATA: {
-      void* data = lua_touserdata(L, index);
-      switch (HostTypeAt(L, index, state)) {
-        case HostType::kDate: out = Value::OfDate(*static_cast<host::Date*>(data)); return true;
-        case HostType::kArray:
-          if (static_cast<ArrayUserdata*>(data)->ref == nullptr) {
-            state.message = "host array used after it was collected";
-            return false;
-          }
-          out = Value::OfArray(static_cast<ArrayUserdata*>(data)->ref);
-          return true;
-        case HostType::kBox: out = static_cast<Box*>(data)->value; return true;
-        case HostType::kNone: break;
+      if (const auto* date = TestHostUserdata<DateUserdata>(L, index)) {
+        out = Value::OfDate(date->date);
+        return true;
+      }
+      if (const auto* array = TestHostUserdata<ArrayUserdata>(L, index)) {
+        if (array->node == nullptr) {
+          state.message = "host array used after it was collected";
+          return false;
+        }
+        out = Value::OfArray(array->node->ref);
+        return true;
+      }
+      if (const auto* box = TestHostUserdata<BoxUserdata>(L, index)) {
+        if (box->node != nullptr) out = box->node->value;
+        else out = Value();
+        return true;
       }
       break;
     }

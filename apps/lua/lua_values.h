@@ -12,8 +12,10 @@
 
 #include <lua.hpp>
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "host/array_cycles.h"
@@ -73,15 +75,19 @@ class NativeCalls {
   std::size_t depth_ = 0;
 };
 
-// A host userdata that owns C++ objects (a host array, a box's value) is
-// linked into its ScriptState's list while it holds them. Lua runs no
-// finalizer for an object made while the state closes (a finalizer may make
-// one), so the ScriptState, finalized last, lets go of what the list still
-// holds.
+// What a host userdata owns in C++ (a host array, a box's value, a
+// document) lives outside Lua's memory in a node of its ScriptState's list
+// of live userdata, and the userdata points to it. The userdata's finalizer
+// lets go of the node; but a script that kept the debug library can take
+// the metatable away, and Lua then frees the userdata without a finalizer.
+// So the list holds the nodes themselves: the ScriptState, finalized last,
+// lets go of what it still holds (also what finalizers made while the state
+// closed, which Lua finalizes never).
 struct LiveUserdata {
   LiveUserdata* prev = nullptr;
   LiveUserdata* next = nullptr;
-  // Drops what the userdata holds, handing arrays to the cycle collector.
+  // Drops what the node holds, handing arrays to the cycle collector, and
+  // deletes the node.
   void (*let_go)(LiveUserdata&, host::ArrayCycles&) = nullptr;
 };
 
@@ -95,7 +101,7 @@ class LiveUserdataList {
   void Link(LiveUserdata& u, void (*let_go)(LiveUserdata&, host::ArrayCycles&));
   // Takes `u` out of its list; nothing when it is in none.
   static void Unlink(LiveUserdata& u);
-  // Unlinks every userdata and lets go of what it holds.
+  // Unlinks every node and lets go of it.
   void LetGoOfAll(host::ArrayCycles& cycles);
 
  private:
@@ -109,13 +115,8 @@ struct ScriptState {
   NativeCalls calls;
   host::ArrayCycles* cycles = nullptr;  // the runtime's: frees arrays that hold one another
   std::string message;  // the error a caller is about to raise
-  const void* date_meta = nullptr;
   int date_meta_ref = LUA_NOREF;  // the date metatable's slot in the registry
-  const void* array_meta = nullptr;
-  const void* box_meta = nullptr;
-  bool exiting = false;  // os.exit is unwinding the script
-  int exit_code = 0;
-  LiveUserdataList live;  // the host arrays and boxes that hold something
+  LiveUserdataList live;  // what the host arrays, boxes and documents hold
   // Set once the state's finalizer has run: a finalizer of an object older
   // than the library may still run after it, and finds no natives.
   bool closed = false;
@@ -136,24 +137,97 @@ ScriptState& GetScriptState(lua_State* L);
 // Gives the state a new ScriptState; the state frees it when it closes.
 ScriptState& InstallScriptState(lua_State* L);
 
+// ------------------------------------------------------------ userdata
+
+// Every host userdata begins with this header. A script that saved the
+// debug library before the library was loaded (under a stand-alone
+// interpreter) can dress any userdata in any metatable, so a metatable
+// proves nothing: every function checks the tag and the size of the memory
+// it is handed. The second word is always null, so that a host userdata
+// dressed as a file handle is a closed file to Lua's io library.
+struct UserdataHeader {
+  const void* tag = nullptr;
+  void* closed_file = nullptr;
+};
+
+// The tags: the addresses of these.
+inline constexpr char kDateTag = 0, kArrayTag = 0, kBoxTag = 0, kDocumentTag = 0, kScriptStateTag = 0;
+
+// The userdata at `index` when it is a T (its size and its tag), else null.
+// Never raises.
+template <class T>
+T* TestHostUserdata(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TUSERDATA || lua_rawlen(L, index) != sizeof(T)) return nullptr;
+  auto* u = static_cast<T*>(lua_touserdata(L, index));
+  return u->header.tag == T::kTag ? u : nullptr;
+}
+
+// The same, raising a Lua error ("`name` expected") for anything else.
+template <class T>
+T& CheckHostUserdata(lua_State* L, int index, const char* name) {
+  T* u = TestHostUserdata<T>(L, index);
+  if (u == nullptr) luaL_typeerror(L, index, name);
+  return *u;
+}
+
+// Gives the userdata at the top of the stack the table at the top as its
+// metatable and pops the table. Whatever else the registry slot it came
+// from holds by then (a script with the debug library can put anything
+// there) is popped and no metatable set: Lua would take it for a table.
+inline void SetHostMetatable(lua_State* L) {
+  if (lua_type(L, -1) == LUA_TTABLE) lua_setmetatable(L, -2);
+  else lua_pop(L, 1);
+}
+
+// Makes a userdata of type T (zeroed, its header set) on the stack and
+// gives it the metatable in registry slot `meta` (a name).
+template <class T>
+T& NewHostUserdata(lua_State* L, const char* meta) {
+  static_assert(std::is_trivially_destructible_v<T>, "Lua frees a userdata without destroying it");
+  auto* u = static_cast<T*>(lua_newuserdatauv(L, sizeof(T), 0));
+  std::memset(static_cast<void*>(u), 0, sizeof(T));
+  u->header.tag = T::kTag;
+  luaL_getmetatable(L, meta);
+  SetHostMetatable(L);
+  return *u;
+}
+
 // The Lua types of the host: a date, a host array, a by-reference box.
 enum class HostType { kNone, kDate, kArray, kBox };
 
+struct DateUserdata {
+  static constexpr const void* kTag = &kDateTag;
+  UserdataHeader header;
+  host::Date date;
+};
+
+// A host array, which all userdata of it share.
+struct ArrayNode : LiveUserdata {
+  host::ArrayRef ref;
+};
+
+// The userdata of a host array; `node` is null once its finalizer has run.
+struct ArrayUserdata {
+  static constexpr const void* kTag = &kArrayTag;
+  UserdataHeader header;
+  ArrayNode* node;
+};
+
 // The value a box holds; passing the box passes this value by reference.
-struct Box : LiveUserdata {
+struct BoxNode : LiveUserdata {
   host::Value value;
 };
 
-// The userdata of a host array; an empty reference once its finalizer has
-// run.
-struct ArrayUserdata : LiveUserdata {
-  host::ArrayRef ref;
+// The userdata of a box; `node` is null once its finalizer has run.
+struct BoxUserdata {
+  static constexpr const void* kTag = &kBoxTag;
+  UserdataHeader header;
+  BoxNode* node;
 };
 
 // The host type of the userdata at `index`; kNone for anything else. Never
 // raises a Lua error.
 HostType HostTypeAt(lua_State* L, int index);
-HostType HostTypeAt(lua_State* L, int index, const ScriptState& state);
 
 // Converts the Lua value at `index` into `out`: nil, booleans, integers,
 // floats, strings, dates, host arrays (the same array), boxes (the value

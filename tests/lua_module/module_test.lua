@@ -8,6 +8,10 @@ local function checkerror (msg, f, ...)
   assert(not s and string.find(err, msg), err)
 end
 
+-- What a script can keep of the debug library before it loads the module,
+-- which takes these out of `debug`.
+local dgetmetatable, dsetmetatable, dgetregistry = debug.getmetatable, debug.setmetatable, debug.getregistry
+
 local globals_before = {}
 for name in pairs(_G) do globals_before[name] = true end
 local exit = os.exit
@@ -91,6 +95,58 @@ do print("require \"bureau.globals\" and install_globals")
   bureau = nil
   assert(b.install_globals() == b)
   assert(JUL_DATUM(1, 1, 2000) == 2451545 and screen_text == b.screen_text and bureau.IS_FTAG == IS_FTAG)
+end
+
+do print("the host's types cannot be confused, whatever their metatables")
+  local meta = {array = dgetmetatable(b.Array(1)), box = dgetmetatable(b.ref(1)),
+                date = dgetmetatable(b.date(2000, 1, 1)), file = dgetmetatable(io.stdout)}
+  local doc = assert(b.Document())
+  meta.doc = dgetmetatable(doc)
+  local function things()
+    return {b.Array(3, "x"), b.ref(b.Array(2)), b.date(2008, 5, 1), io.tmpfile(), doc}
+  end
+  -- every thing in every metatable, then every use of it
+  for _, m in pairs(meta) do
+    for _, x in ipairs(things()) do
+      dsetmetatable(x, m)
+      for _, use in ipairs{
+        function () return #x end, function () return x[1] end, function () x[1] = 2 end,
+        function () return x.value end, function () x.value = b.Array(1) end, function () return tostring(x) end,
+        function () return x:ymd() end, function () return x:insert(1) end, function () return x:line(1) end,
+        function () return x:write("?") end, function () return x == b.Array(1) end, function () return x < x end,
+        function () return b.JUL_DATUM(x, x, x) end, function () return b.is_legal_holiday(x, "BE") end} do
+        pcall(use)
+      end
+    end
+  end
+  -- every metamethod called on every thing
+  for _, m in pairs(meta) do
+    for _, name in ipairs{"__index", "__newindex", "__len", "__eq", "__lt", "__le", "__tostring", "__close", "__gc"} do
+      if type(m[name]) == "function" then
+        for _, x in ipairs(things()) do pcall(m[name], x, 1, 2) end
+      end
+    end
+  end
+  -- a host userdata dressed as a file is a closed one
+  local a = b.Array(2)
+  dsetmetatable(a, meta.file)
+  assert(tostring(a) == "file (closed)")
+  checkerror("closed file", function () return a:write("x") end)
+  -- an array without a metatable gets no finalizer: the state lets go of
+  -- what it holds when it closes, and its memory is used again meanwhile
+  for _ = 1, 100 do dsetmetatable(b.Array(10, string.rep("x", 50)), nil) end
+  collectgarbage()
+  local filler = {}
+  for k = 1, 1000 do filler[k] = b.ref(string.rep("y", 24)) end
+  -- the registry's metatables replaced: new host values come without one
+  local registry = dgetregistry()
+  local saved = registry["bureau.array"]
+  registry["bureau.array"] = "not a table"
+  local bare = b.Array(2)
+  assert(dgetmetatable(bare) == nil)
+  registry["bureau.array"] = saved
+  dsetmetatable(doc, meta.doc)
+  doc:close()
 end
 
 do print("a Document")
