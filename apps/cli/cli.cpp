@@ -63,7 +63,7 @@ constexpr const char* kCallHelp =
     "2 usage error or unknown function, 3 run-time error.\n";
 
 constexpr const char* kRunHelp =
-    "usage: bureau run [--utf8] [-e CHUNK]... [-i] [--] [SCRIPT.lua | -] [ARG...]\n"
+    "usage: bureau run [--utf8] [--allow-bytecode] [-e CHUNK]... [-i] [--] [SCRIPT.lua | -] [ARG...]\n"
     "\n"
     "Runs Lua 5.4: first every -e CHUNK in order, then the script (- reads it from\n"
     "standard input) with the arguments, then, with -i, an interactive prompt with line\n"
@@ -71,10 +71,15 @@ constexpr const char* kRunHelp =
     "name and a field of the table 'bureau'. As with the stock interpreter, the global\n"
     "'arg' holds the script in arg[0], its arguments in arg[1]..., and the words before\n"
     "the script in arg[-1], arg[-2]...; without a script arg[0] is 'bureau'.\n"
-    "Options end at the script's name: the words after it are the script's.\n"
+    "Options end at the script's name: the words after it are the script's. After -e the\n"
+    "words are the chunks' arguments (arg[1]..., and their ...) unless the first is -, ends\n"
+    "in .lua or follows --: then it is the script.\n"
     "--utf8  the script works in UTF-8: texts passed to native functions are converted\n"
     "        to code page 437 and texts they return back to UTF-8, as with 'bureau call';\n"
     "        without it a script's texts are code page 437 bytes (see from_utf8, to_utf8).\n"
+    "--allow-bytecode  also run precompiled chunks (the script, -, load, dofile, require).\n"
+    "        Unsafe: Lua does not check them, and a damaged one crashes the program.\n"
+    "        Without it only source text is run.\n"
     "See docs/scripting.md.\n"
     "Exit codes: 0 success, 1 script error or standard output cannot be written, 2 usage error.\n";
 
@@ -214,7 +219,16 @@ int RunBatch(host::Runtime& rt, bool typed, std::istream& in, std::ostream& out,
   while (true) {
     if (in.rdbuf()->in_avail() <= 0 && !Flush(out)) return OutputFailed(err, "call");
     bool too_long = false;
-    if (!ReadBatchLine(in, line, too_long)) break;
+    bool more = false;
+    errno = 0;
+    try {
+      more = ReadBatchLine(in, line, too_long);
+    } catch (const std::exception& e) {  // standard input is a folder, or a device failed
+      err << "bureau call: cannot read standard input: " << (errno != 0 ? std::strerror(errno) : e.what()) << '\n';
+      Flush(out);
+      return kExitBatchLineFailed;
+    }
+    if (!more) break;
     if (too_long) {
       out << "E:line longer than " << kMaxBatchLine << " bytes\n";
       failed = true;
@@ -296,22 +310,31 @@ int RunRun(host::Runtime& rt, const std::vector<std::string>& args, Streams& io)
   app.add_option("-e", options.chunks)->allow_extra_args(false)->type_size(1);
   app.add_flag("-i", options.interactive);
   app.add_flag("--utf8", options.utf8);
+  app.add_flag("--allow-bytecode", options.precompiled_chunks);
   app.prefix_command();  // the script's name ends the options
   if (const int code = ParseCommand(app, "run", kRunHelp, args, io, true); code >= 0) return code;
   std::vector<std::string> rest = app.remaining();
   // The words before the script, as the stock interpreter keeps them.
   options.before = {"bureau", "run"};
   options.before.insert(options.before.end(), args.begin(), args.end() - static_cast<long>(rest.size()));
+  bool ended = false;
   if (!rest.empty() && rest.front() == "--") {
     options.before.push_back("--");
     rest.erase(rest.begin());
+    ended = true;
   } else if (!rest.empty() && LooksLikeOption(rest.front())) {
     const std::string name = rest.front().substr(0, rest.front().find('='));
     return UsageError(io, "run", "unknown option '" + name + "'" + DidYouMean(name, OptionNames(app)));
   }
-  if (!rest.empty()) {
+  // After -e the words are the chunks' arguments, unless the first names a
+  // script: `-`, a name ending in .lua, or any word after `--`.
+  const bool names_script = !rest.empty() && (options.chunks.empty() || ended || rest.front() == "-" ||
+                                              rest.front().ends_with(".lua"));
+  if (names_script) {
     options.script = rest.front();
     options.args.assign(rest.begin() + 1, rest.end());
+  } else {
+    options.args = rest;
   }
   if (!options.script && options.chunks.empty() && !options.interactive) {
     return UsageError(io, "run", "missing script (give SCRIPT.lua, - for standard input, -e CHUNK or -i)");

@@ -61,10 +61,11 @@ std::optional<std::string> LineReader::Read(const char* prompt) {
   } else {
     std::fputs(prompt, stdout);
     std::fflush(stdout);
-    char chunk[4096];
-    while (line.empty() || line.back() != '\n') {
-      if (std::fgets(chunk, sizeof chunk, stdin) == nullptr) break;
-      line += chunk;
+    // Lines end at a line feed only: a NUL is a byte of the line (fgets
+    // would end the text there and glue the next line on).
+    for (int c; (c = std::getc(stdin)) != EOF;) {
+      line.push_back(static_cast<char>(c));
+      if (c == '\n') break;
     }
     if (line.empty()) return std::nullopt;
   }

@@ -7,10 +7,12 @@
 #include <lua.hpp>
 
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/line_reader.h"
@@ -24,18 +26,136 @@ namespace {
 // The error object os.exit raises to unwind the script.
 const char kExitToken = 0;
 
+// Whether os.exit was called, and its code. RunLua keeps one of its own,
+// which outlives the state, so that os.exit in a finalizer that runs while
+// the state closes still gives the code; a state made by NewScriptState
+// alone keeps one in its registry.
+struct ExitRecord {
+  bool exiting = false;
+  int code = 0;
+};
+const char kExitRecordKey = 0;
+
+ExitRecord& GetExitRecord(lua_State* L) {
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &kExitRecordKey);
+  auto* record = static_cast<ExitRecord*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  return *record;
+}
+
+// Raises the exit token at the next instruction, again and again: the
+// script ends even where os.exit's own error was caught.
+void ExitHook(lua_State* L, lua_Debug*) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kExitToken));
+  lua_error(L);
+}
+
 // os.exit([code]): ends the script with the code (true 0, false 1, default
 // 0) by unwinding it, so that the host closes the state and a test that runs
-// scripts in-process goes on.
+// scripts in-process goes on. Lua turns an error in a finalizer into a
+// warning and goes on, and a pcall would catch it: the hook raises it again
+// once Lua code runs, in this thread and in the main one.
 int ScriptExit(lua_State* L) {
   int code = 0;
   if (lua_isboolean(L, 1)) code = lua_toboolean(L, 1) ? 0 : 1;
   else code = static_cast<int>(luaL_optinteger(L, 1, 0));
-  ScriptState& state = GetScriptState(L);
-  state.exiting = true;
-  state.exit_code = code;
+  ExitRecord& record = GetExitRecord(L);
+  if (!record.exiting) record.code = code;
+  record.exiting = true;
+  lua_sethook(L, ExitHook, LUA_MASKCOUNT, 1);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
+  if (lua_State* main = lua_tothread(L, -1); main != nullptr && main != L) lua_sethook(main, ExitHook, LUA_MASKCOUNT, 1);
+  lua_pop(L, 1);
   lua_pushlightuserdata(L, const_cast<char*>(&kExitToken));
   return lua_error(L);
+}
+
+// ------------------------------------------------------------ text only
+
+// Lua's loaders take precompiled chunks too, and Lua does not check them: a
+// damaged one crashes the interpreter. Scripts are text; the loaders a
+// script reaches take text only, unless the user allowed precompiled
+// chunks (see ScriptOptions::allow_bytecode). Each replacement keeps Lua's
+// own function as its upvalue 1.
+
+// Calls Lua's own loader (upvalue 1) with the arguments, the one at
+// `mode_arg` made "t"; an environment not given stays not given.
+int CallTextOnly(lua_State* L, int mode_arg) {
+  if (lua_gettop(L) < mode_arg) lua_settop(L, mode_arg);
+  lua_pushliteral(L, "t");
+  lua_replace(L, mode_arg);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+// load(chunk [, name [, mode [, env]]]) with the mode "t".
+int TextLoad(lua_State* L) { return CallTextOnly(L, 3); }
+
+// loadfile([file [, mode [, env]]]) with the mode "t".
+int TextLoadFile(lua_State* L) { return CallTextOnly(L, 2); }
+
+// dofile([file]): the file's chunk, text only, called with no arguments.
+int TextDoFile(lua_State* L) {
+  const char* file = luaL_optstring(L, 1, nullptr);
+  lua_settop(L, 1);
+  if (luaL_loadfilex(L, file, "t") != LUA_OK) return lua_error(L);
+  lua_call(L, 0, LUA_MULTRET);
+  return lua_gettop(L) - 1;
+}
+
+// The searcher of Lua modules in package.path (the second of
+// package.searchers), loading text only.
+int TextSearcher(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  lua_settop(L, 1);
+  lua_getglobal(L, "package");
+  lua_getfield(L, 2, "searchpath");
+  lua_pushvalue(L, 1);
+  lua_getfield(L, 2, "path");
+  lua_call(L, 2, 2);  // package.searchpath(name, package.path)
+  if (lua_isnil(L, -2)) return 1;  // the names it tried
+  lua_pop(L, 1);
+  const char* file = lua_tostring(L, -1);
+  if (luaL_loadfilex(L, file, "t") != LUA_OK) {
+    return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", name, file, lua_tostring(L, -1));
+  }
+  lua_insert(L, -2);  // the chunk, then the file's name
+  return 2;
+}
+
+// Puts the text-only loaders in place of Lua's.
+void UseTextOnlyLoaders(lua_State* L) {
+  const luaL_Reg loaders[] = {{"load", TextLoad}, {"loadfile", TextLoadFile}, {"dofile", TextDoFile}};
+  for (const luaL_Reg& loader : loaders) {
+    lua_getglobal(L, loader.name);
+    lua_pushcclosure(L, loader.func, 1);
+    lua_setglobal(L, loader.name);
+  }
+  lua_getglobal(L, "package");
+  if (lua_getfield(L, -1, "searchers") == LUA_TTABLE) {
+    lua_rawgeti(L, -1, 2);
+    lua_pushcclosure(L, TextSearcher, 1);
+    lua_rawseti(L, -2, 2);
+  }
+  lua_pop(L, 2);
+}
+
+// Gives back Lua's own loaders, which take precompiled chunks too.
+void AllowPrecompiledChunks(lua_State* L) {
+  for (const char* name : {"load", "loadfile", "dofile"}) {
+    if (lua_getglobal(L, name) == LUA_TFUNCTION && lua_getupvalue(L, -1, 1) != nullptr) {
+      lua_setglobal(L, name);
+    }
+    lua_settop(L, 0);
+  }
+  lua_getglobal(L, "package");
+  if (lua_getfield(L, -1, "searchers") == LUA_TTABLE && lua_rawgeti(L, -1, 2) == LUA_TFUNCTION &&
+      lua_getupvalue(L, -1, 1) != nullptr) {
+    lua_rawseti(L, -3, 2);
+  }
+  lua_settop(L, 0);
 }
 
 // Opens everything a script sees; its one argument is the runtime the
@@ -53,10 +173,13 @@ int OpenScriptInterface(lua_State* L) {
   lua_pushvalue(L, -2);
   lua_setfield(L, -2, "bureau.globals");
   lua_pop(L, 2);
+  new (lua_newuserdatauv(L, sizeof(ExitRecord), 0)) ExitRecord();
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &kExitRecordKey);
   lua_getglobal(L, "os");
   lua_pushcfunction(L, ScriptExit);
   lua_setfield(L, -2, "exit");
   lua_pop(L, 1);
+  UseTextOnlyLoaders(L);
   return 0;
 }
 
@@ -77,17 +200,20 @@ int MessageHandler(lua_State* L) {
 
 // Fills the global `arg` as the stock interpreter does: the script at 0,
 // the words before it at -1, -2, ..., its arguments from 1. Without a
-// script the first word before stands at 0.
+// script the program's name stands at 0, the arguments of the -e chunks
+// from 1, and the words between them at -1, -2, ...
 void SetArgTable(lua_State* L, const ScriptOptions& options) {
   std::vector<const std::string*> words;
   for (const std::string& w : options.before) words.push_back(&w);
   if (options.script) words.push_back(&*options.script);
+  const int zero = static_cast<int>(words.size()) - 1;
   for (const std::string& a : options.args) words.push_back(&a);
-  const int zero = options.script ? static_cast<int>(options.before.size()) : 0;
   lua_createtable(L, static_cast<int>(options.args.size()), static_cast<int>(options.before.size()) + 1);
   for (int k = 0; k < static_cast<int>(words.size()); ++k) {
     lua_pushlstring(L, words[static_cast<std::size_t>(k)]->data(), words[static_cast<std::size_t>(k)]->size());
-    lua_rawseti(L, -2, k - zero);
+    // Without a script the program's name takes the script's place.
+    const int at = !options.script && k == 0 ? 0 : !options.script && k <= zero ? k - zero - 1 : k - zero;
+    lua_rawseti(L, -2, at);
   }
   lua_setglobal(L, "arg");
 }
@@ -97,15 +223,18 @@ struct ChunkRun {
   enum class Kind { kText, kFile } kind;
   const std::string* source;              // the chunk's text, or the file's path ("-" standard input)
   const std::vector<std::string>* args;   // for `...`; may be null
+  const char* mode = "t";                 // "t" text only, "bt" precompiled chunks too
+  const char* name = "=(command line)";   // a text chunk's name in messages
   bool print_results = false;             // the prompt shows what a line returns
 };
 
-// Loads the chunk: a text, a file, or standard input.
+// Loads the chunk: a text, a file, or standard input; text only unless
+// precompiled chunks are allowed.
 int LoadChunk(lua_State* L, const ChunkRun& run) {
   if (run.kind == ChunkRun::Kind::kText) {
-    return luaL_loadbuffer(L, run.source->data(), run.source->size(), "=(command line)");
+    return luaL_loadbufferx(L, run.source->data(), run.source->size(), run.name, run.mode);
   }
-  return luaL_loadfile(L, *run.source == "-" ? nullptr : run.source->c_str());
+  return luaL_loadfilex(L, *run.source == "-" ? nullptr : run.source->c_str(), run.mode);
 }
 
 // Loads and runs the chunk under MessageHandler. Returns the exit code as
@@ -114,7 +243,17 @@ int ProtectedMain(lua_State* L) {
   const auto& run = *static_cast<const ChunkRun*>(lua_touserdata(L, 1));
   lua_pushcfunction(L, MessageHandler);
   const int handler = lua_gettop(L);
-  if (LoadChunk(L, run) != LUA_OK) return lua_error(L);
+  if (LoadChunk(L, run) != LUA_OK) {
+    // Lua's own words name neither the chunk nor the way out.
+    const char* message = lua_tostring(L, -1);
+    if (message != nullptr && std::string_view(message).starts_with("attempt to load a binary chunk")) {
+      const char* name = run.kind == ChunkRun::Kind::kText ? run.name + 1
+                         : *run.source == "-"              ? "stdin"
+                                                           : run.source->c_str();
+      lua_pushfstring(L, "%s: a precompiled chunk, which runs only with --allow-bytecode", name);
+    }
+    return lua_error(L);
+  }
   int count = 0;
   if (run.args != nullptr) {
     count = static_cast<int>(run.args->size());
@@ -123,7 +262,7 @@ int ProtectedMain(lua_State* L) {
   }
   if (lua_pcall(L, count, run.print_results ? LUA_MULTRET : 0, handler) != LUA_OK) {
     if (lua_touserdata(L, -1) != &kExitToken) return lua_error(L);
-    lua_pushinteger(L, GetScriptState(L).exit_code);
+    lua_pushinteger(L, GetExitRecord(L).code);
     lua_pushboolean(L, 1);
     return 2;
   }
@@ -167,11 +306,18 @@ Outcome RunPrepare(lua_State* L, const std::function<void(lua_State*)>& prepare,
 Outcome RunChunk(lua_State* L, const ChunkRun& run, std::ostream& err, int& code) {
   lua_pushcfunction(L, ProtectedMain);
   lua_pushlightuserdata(L, const_cast<ChunkRun*>(&run));
-  if (lua_pcall(L, 1, 2, 0) == LUA_OK) {
+  const int status = lua_pcall(L, 1, 2, 0);
+  // os.exit in a finalizer that ran after the chunk's last instruction
+  // leaves only the record.
+  if (const ExitRecord& record = GetExitRecord(L); record.exiting) {
+    lua_settop(L, 0);
+    code = record.code;
+    return Outcome::kExit;
+  }
+  if (status == LUA_OK) {
     code = static_cast<int>(lua_tointeger(L, -2));
-    const bool exited = lua_toboolean(L, -1) != 0;
     lua_pop(L, 2);
-    return exited ? Outcome::kExit : Outcome::kDone;
+    return Outcome::kDone;
   }
   const char* message = lua_tostring(L, -1);
   err << "bureau: " << (message != nullptr ? message : "(error object is not a string)") << '\n';
@@ -214,7 +360,7 @@ std::optional<std::string> CompleteChunk(lua_State* L, const std::string& lines)
 // terminal) and runs them, printing what an expression gives; an error is
 // reported and the prompt goes on. Ends at the end of the input, or with
 // os.exit, whose code it leaves in `code`.
-void RunPrompt(lua_State* L, std::ostream& err, int& code) {
+void RunPrompt(lua_State* L, const char* mode, std::ostream& err, int& code) {
   LineReader reader;
   std::string lines;
   for (;;) {
@@ -230,7 +376,8 @@ void RunPrompt(lua_State* L, std::ostream& err, int& code) {
     reader.Remember(lines);
     lines.clear();
     int chunk_code = 0;
-    const Outcome outcome = RunChunk(L, ChunkRun{ChunkRun::Kind::kText, &*chunk, nullptr, true}, err, chunk_code);
+    const Outcome outcome =
+        RunChunk(L, ChunkRun{ChunkRun::Kind::kText, &*chunk, nullptr, mode, "=stdin", true}, err, chunk_code);
     std::fflush(stdout);
     if (outcome == Outcome::kExit) {
       code = chunk_code;
@@ -259,6 +406,11 @@ int RunLua(host::Runtime& rt, const ScriptOptions& options, std::ostream& err) {
     err << "bureau: cannot run Lua: not enough memory for the script host\n";
     return 1;
   }
+  ExitRecord record;
+  lua_pushlightuserdata(L, &record);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &kExitRecordKey);
+  const char* mode = options.precompiled_chunks ? "bt" : "t";
+  if (options.precompiled_chunks) AllowPrecompiledChunks(L);
   if (options.utf8) InstallUtf8Boundary(L);
   SetArgTable(L, options);
   int code = 0;
@@ -266,14 +418,19 @@ int RunLua(host::Runtime& rt, const ScriptOptions& options, std::ostream& err) {
   if (options.prepare) outcome = RunPrepare(L, options.prepare, err, code);
   for (const std::string& chunk : options.chunks) {
     if (outcome != Outcome::kDone) break;
-    outcome = RunChunk(L, ChunkRun{ChunkRun::Kind::kText, &chunk, nullptr}, err, code);
+    outcome = RunChunk(L, ChunkRun{ChunkRun::Kind::kText, &chunk, options.script ? nullptr : &options.args, mode},
+                       err, code);
   }
   if (outcome == Outcome::kDone && options.script) {
-    outcome = RunChunk(L, ChunkRun{ChunkRun::Kind::kFile, &*options.script, &options.args}, err, code);
+    outcome = RunChunk(L, ChunkRun{ChunkRun::Kind::kFile, &*options.script, &options.args, mode}, err, code);
   }
-  if (outcome == Outcome::kDone && options.interactive) RunPrompt(L, err, code);
+  if (outcome == Outcome::kDone && options.interactive) RunPrompt(L, mode, err, code);
   err.flush();
+  // A finalizer that calls os.exit while the state closes ends the script
+  // with its code, as it would have ended the stock interpreter.
+  const bool exited = record.exiting;
   lua_close(L);
+  if (!exited && record.exiting) code = record.code;
   host::HostSetMemoryLimit(rt, std::nullopt);
   return code;
 }

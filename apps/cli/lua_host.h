@@ -41,17 +41,24 @@ int RunScript(host::Runtime& rt, const std::string& path, const std::vector<std:
 struct ScriptOptions {
   std::vector<std::string> chunks;    // -e CHUNK, run in order before the script
   std::optional<std::string> script;  // the script's path; "-" is standard input
-  std::vector<std::string> args;      // the script's arguments: arg[1]..., and its `...`
+  // The script's arguments: arg[1]..., and its `...`; without a script, the
+  // -e chunks' (their `...`).
+  std::vector<std::string> args;
   std::vector<std::string> before;    // the words before the script: arg[-n]..arg[-1]
   bool interactive = false;           // -i: a prompt once the script has run
   bool utf8 = false;                  // --utf8: the script works in UTF-8 (see InstallUtf8Boundary)
+  // --allow-bytecode: the script, the chunks and load() may be precompiled
+  // chunks, which Lua runs unchecked (a damaged one crashes the program).
+  // Without it they are text only.
+  bool precompiled_chunks = false;
   // A front end's functions, added before anything runs (see RunScript).
   std::function<void(lua_State*)> prepare;
 };
 
 // Runs the chunks, then the script, then the prompt, each only when the one
 // before ended well. Without a script, arg[0] is the first word before it
-// (the program's name) and the rest follow from arg[1]. Errors are reported
+// (the program's name), the arguments follow from arg[1] and the other
+// words before them stand at arg[-1], arg[-2], ... Errors are reported
 // on `err`; returns 0, 1 on an error, or the code given os.exit.
 int RunLua(host::Runtime& rt, const ScriptOptions& options, std::ostream& err);
 

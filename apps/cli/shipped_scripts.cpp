@@ -3,9 +3,13 @@
 // scripts are found.
 #include "cli/shipped_scripts.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <lua.hpp>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +22,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli/lua_host.h"
+#include "document/files.h"
 #include "terminal/presenter.h"
 #include "terminal/terminal_presenter.h"
 #include "terminal/screen_painter.h"
@@ -61,17 +66,51 @@ void StopHook(lua_State* L, lua_Debug*) {
   if (g_stop_signal != 0) luaL_error(L, "interrupted");
 }
 
-bool ReadAll(const std::string& file, std::istream& in, std::string& text, std::string& error) {
+// A key file longer than this is no recorded session (/dev/zero, a disk
+// image): it is refused rather than read into memory, a key taking some
+// forty bytes once parsed.
+constexpr std::size_t kMaxKeyFile = std::size_t{4} << 20;
+
+// Reads the key file (`-`: standard input) into `text`; false, with the
+// reason in `error`, when it cannot be read (a folder, a read error) or is
+// longer than kMaxKeyFile. A FIFO is read like standard input.
+bool ReadKeyFile(const std::string& file, std::istream& in, std::string& text, std::string& error) {
+  const std::string name = file == "-" ? "the keys on standard input" : "the key file " + file;
+  char chunk[65536];
+  bool failed = false;
+  int reason = 0;
   if (file == "-") {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    // A stream over a folder or a failing device throws from its buffer.
+    try {
+      errno = 0;
+      std::streambuf& buffer = *in.rdbuf();
+      for (std::streamsize got; (got = buffer.sgetn(chunk, sizeof chunk)) > 0 && text.size() <= kMaxKeyFile;) {
+        text.append(chunk, static_cast<std::size_t>(got));
+      }
+    } catch (const std::exception&) {
+      failed = true;
+      reason = errno;
+    }
+  } else {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    failed = fd < 0;
+    while (!failed && text.size() <= kMaxKeyFile) {
+      const ssize_t got = ::read(fd, chunk, sizeof chunk);
+      if (got == 0) break;
+      if (got > 0) text.append(chunk, static_cast<std::size_t>(got));
+      else failed = errno != EINTR;
+    }
+    reason = errno;
+    if (fd >= 0) ::close(fd);
   }
-  std::ifstream stream(file, std::ios::binary);
-  if (!stream) {
-    error = "cannot read the key file " + file;
+  if (failed) {
+    error = "cannot read " + name + ": " + document::Reason(reason);
     return false;
   }
-  text.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+  if (text.size() > kMaxKeyFile) {
+    error = name + (file == "-" ? " hold" : " holds") + " more than " + std::to_string(kMaxKeyFile >> 20) + " MiB";
+    return false;
+  }
   return true;
 }
 
@@ -147,7 +186,11 @@ int RunPresentedScript(host::Runtime& rt, ScriptOptions options, const Presentat
   if (!presentation.keys_file.empty()) {
     std::string text, error;
     std::vector<Key> keys;
-    if (!ReadAll(presentation.keys_file, in, text, error) || !ParseKeyStream(text, keys, error)) {
+    if (!ReadKeyFile(presentation.keys_file, in, text, error)) {
+      err << "bureau: " << error << '\n';
+      return kExitScriptError;
+    }
+    if (!ParseKeyStream(text, keys, error)) {
       err << "bureau: " << error << '\n';
       return kExitUsage;
     }

@@ -242,10 +242,11 @@ local OPEN_REASONS = {
 
 -- Opens FILE: a document file, else plain text. On failure the document is
 -- empty and has no name, so that F2 cannot overwrite the file with it.
+-- The third result tells that no file of that name exists.
 local function open_file(path)
-  local ok, why = doc:open(path)
+  local ok, why, missing = doc:open(path)
   name_changed()
-  if not ok then return false, OPEN_REASONS[why] or (shown(path) .. ": " .. shown(why)) end
+  if not ok then return false, OPEN_REASONS[why] or (shown(path) .. ": " .. shown(why)), missing end
   local replaced = doc:replacements()
   if replaced > 0 then say(replaced .. " Zeichen ersetzt (ohne Entsprechung in Codepage 437)") end
   return true
@@ -516,16 +517,17 @@ local KEYS = {
 
 screen_clear()
 screen_cursor(0, 0, false)
+-- Only a file that does not exist becomes a new document of that name; one
+-- that cannot be read (another user's, a folder, a FIFO, a device) opens
+-- an empty document without a name, so that F2 cannot replace it.
 if args[1] then
-  local exists = io.open(args[1], "rb")
-  if exists then
-    exists:close()
-    local ok, why = open_file(args[1])
-    if not ok then say(T"Fehler beim Öffnen: " .. why) end
-  else
+  local ok, why, missing = open_file(args[1])
+  if missing then
     doc:set_path(args[1])
     name_changed()
     say("Neues Dokument: " .. E.file_shown)
+  elseif not ok then
+    say(T"Fehler beim Öffnen: " .. why)
   end
 end
 

@@ -672,12 +672,20 @@ bool Document::Import(ByteSource& in, const ImportOptions& options) {
     return Loaded(ok);
   }
   // Detecting the encoding takes the whole text: plain text is read at
-  // once (a document file, the large kind, never is).
+  // once (a document file, the large kind, never is), but no more of it
+  // than the lines could hold: a line has fewer than 256 characters, each at
+  // most three bytes of UTF-8, and a line end. A larger file is refused
+  // before it fills the memory.
+  const std::size_t limit = (static_cast<std::size_t>(session_capacity()) + 1) * 1024;
   std::string bytes;
   char chunk[4096];
-  for (std::size_t got; (got = in.Read(chunk, sizeof chunk)) > 0;) bytes.append(chunk, got);
+  for (std::size_t got; bytes.size() <= limit && (got = in.Read(chunk, sizeof chunk)) > 0;) bytes.append(chunk, got);
   if (!in.error().empty()) {
     error_ = in.error();
+    return Loaded(false);
+  }
+  if (bytes.size() > limit) {
+    error_ = "the text needs more lines than the editor holds";
     return Loaded(false);
   }
   const bool high = std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });

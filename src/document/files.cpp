@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
@@ -50,7 +52,44 @@ int CreateTemporary(const std::string& target, mode_t mode, std::string& temp) {
   return -1;
 }
 
+// The temporaries that RemoveTemporaryFiles removes. A slot is free, being
+// filled, or holds a name; the state is a lock-free atomic, which a signal
+// handler may read.
+constexpr int kTemporarySlots = 16;
+enum SlotState : int { kFree, kFilling, kHeld };
+struct TemporarySlot {
+  std::atomic<int> state{kFree};
+  char path[PATH_MAX];
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+TemporarySlot g_temporaries[kTemporarySlots];
+
+// Notes the temporary's name; the slot, or -1 when the table is full or
+// the name too long.
+int RegisterTemporary(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int k = 0; k < kTemporarySlots; ++k) {
+    int expected = kFree;
+    if (!g_temporaries[k].state.compare_exchange_strong(expected, kFilling)) continue;
+    std::memcpy(g_temporaries[k].path, path.c_str(), path.size() + 1);
+    g_temporaries[k].state.store(kHeld);
+    return k;
+  }
+  return -1;
+}
+
+void ForgetTemporary(int& slot) {
+  if (slot >= 0) g_temporaries[slot].state.store(kFree);
+  slot = -1;
+}
+
 }  // namespace
+
+void RemoveTemporaryFiles() noexcept {
+  for (TemporarySlot& slot : g_temporaries) {
+    if (slot.state.load() == kHeld) ::unlink(slot.path);
+  }
+}
 
 std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); }
 
@@ -101,6 +140,7 @@ bool InputFile::Open(const std::string& path, std::string& why) {
 OutputFile::~OutputFile() {
   if (fd_ >= 0 && standard_start_ < 0) ::close(fd_);
   if (!temp_.empty()) ::unlink(temp_.c_str());
+  ForgetTemporary(temp_slot_);
 }
 
 void OutputFile::OpenStandard(std::ostream& out, int fd) {
@@ -123,6 +163,7 @@ bool OutputFile::Open(const std::string& path, std::string& why) {
   } else {
     fd_ = CreateTemporary(target, 0666, temp_);
     if (fd_ < 0) temp_.clear();
+    else temp_slot_ = RegisterTemporary(temp_);
     if (fd_ >= 0 && exists) {
       // The owner first: changing it clears the set-user-ID bits. Both
       // are tried only; a file system without them keeps what it gives.
@@ -167,6 +208,7 @@ bool OutputFile::Commit(std::string& why) {
   if (!temp_.empty()) {
     if (::rename(temp_.c_str(), target_.c_str()) != 0) return Failed(why);
     temp_.clear();
+    ForgetTemporary(temp_slot_);
   }
   return true;
 }

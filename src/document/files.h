@@ -45,6 +45,14 @@ class InputFile {
   std::size_t size_ = 0;
 };
 
+// Removes the temporaries that OutputFiles of this process have open (see
+// OutputFile), for a signal handler: it only unlinks the names of a fixed
+// table and is async-signal-safe. A program that ends on a signal calls it
+// from its handler, so that no "NAME.xxxxxx" stays behind; `bureau` does so
+// for SIGINT, SIGTERM and SIGHUP. The table holds 16 names: a temporary
+// made while it is full is not removed this way.
+void RemoveTemporaryFiles() noexcept;
+
 // Where a program writes:
 // - a regular file, new or existing, also behind symbolic links: a temporary
 //   beside it (the name and "." and six letters, made anew, never someone
@@ -96,6 +104,7 @@ class OutputFile {
   bool OpenStandardFile(int fd);
 
   std::string target_, temp_;
+  int temp_slot_ = -1;  // where RemoveTemporaryFiles finds temp_
   off_t standard_start_ = -1;  // where standard output started, when written as a file
   int fd_ = -1;
   std::ostream* standard_ = nullptr;

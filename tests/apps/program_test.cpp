@@ -110,7 +110,7 @@ TEST_F(Program, OutputsFollowTheUmaskOrKeepTheirModeAndLinks) {
 TEST_F(Program, RunsLuaAsTheStockInterpreterDoes) {
   CliRun r = RunProgram("$BUREAU run -e 'x = JUL_DATUM(1, 1, 2000)' -e 'print(x, arg[0], arg[1])'");
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "2451545\tbureau\trun\n");
+  EXPECT_EQ(r.out, "2451545\tbureau\tnil\n");  // without a script the words after -e are the arguments
 
   r = RunProgram("$BUREAU run -e 'y = 7' - eins --zwei", "print(y, table.concat({...}, ','), arg[0], arg[-1], arg[-2], arg[-3], #arg)");
   EXPECT_EQ(r.code, 0) << r.err;
