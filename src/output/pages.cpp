@@ -1,6 +1,7 @@
 #include "output/pages.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace bureau::output {
 namespace {
@@ -21,57 +22,63 @@ std::span<const Cell> Visible(std::span<const Cell> cells) {
   return cells.first(n);
 }
 
-// Counts the lines onto pages and tells the writer.
+// Counts the lines onto pages and tells the writer. A page is begun with
+// its first visible line, or when it fills up with blank ones; a last page
+// with nothing to show (the blank line behind a closing line end) is left
+// out, unless it would be the only one.
 class Paginator {
  public:
   Paginator(const PageGeometry& geometry, PageWriter& writer) : geometry_(geometry), writer_(writer) {}
 
   bool Line(std::span<const Cell> cells) {
-    if (!open_) {
-      if (!Ok(writer_.BeginPage())) return false;
-      open_ = true;
-      row_ = 0;
-    }
+    if (std::exchange(blank_page_, false) && !(Begin() && End())) return false;
     const std::span<const Cell> shown = Visible(cells);
-    if (!shown.empty() && !Ok(writer_.Line(geometry_.top_margin + row_, geometry_.left_margin, shown))) return false;
+    if (!shown.empty()) {
+      if (!Begin() || !Ok(writer_.Line(geometry_.top_margin + row_, geometry_.left_margin, shown))) return false;
+    }
     ++row_;
     if (geometry_.text_rows() > 0 && row_ == geometry_.text_rows()) {
-      open_ = false;
-      return Ok(writer_.EndPage());
+      if (begun_) return End();
+      blank_page_ = true;  // made once another line follows
+      row_ = 0;
     }
     return true;
+  }
+
+  bool Finish() {
+    if (begun_ || pages_ == 0) {
+      if (!Begin() || !End()) return false;
+    }
+    return Ok(writer_.Finish());
   }
 
   // Whether the writer failed (rather than the document).
   bool writer_failed() const { return writer_failed_; }
 
-  bool Finish() {
-    if (lines_ == 0) {
-      if (!writer_.BeginPage()) return false;
-      open_ = true;
-    }
-    if (open_ && !writer_.EndPage()) return false;
-    open_ = false;
-    return writer_.Finish();
-  }
-
-  static bool OnLine(void* self, std::span<const Cell> cells) {
-    auto& p = *static_cast<Paginator*>(self);
-    ++p.lines_;
-    return p.Line(cells);
-  }
+  static bool OnLine(void* self, std::span<const Cell> cells) { return static_cast<Paginator*>(self)->Line(cells); }
 
  private:
   bool Ok(bool ok) {
     writer_failed_ = writer_failed_ || !ok;
     return ok;
   }
+  bool Begin() {
+    if (begun_) return true;
+    begun_ = true;
+    return Ok(writer_.BeginPage());
+  }
+  bool End() {
+    begun_ = false;
+    row_ = 0;
+    ++pages_;
+    return Ok(writer_.EndPage());
+  }
 
   const PageGeometry& geometry_;
   PageWriter& writer_;
-  bool open_ = false;
+  bool begun_ = false, blank_page_ = false;
   int row_ = 0;
-  long lines_ = 0;
+  long pages_ = 0;
   bool writer_failed_ = false;
 };
 

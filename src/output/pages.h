@@ -69,7 +69,8 @@ class PageWriter {
 
 // Lays out lines first to last (0: the last line) of the document as its
 // printer stream does and passes them to `writer` page by page, only one
-// line held at a time. A job over no line at all still makes one page.
+// line held at a time. A last page with nothing visible on it (the blank
+// line behind a closing line end) is left out unless it is the only one.
 // False with the reason in `error` when the document refused the range or
 // the writer failed.
 bool WritePages(document::Document& doc, const PageGeometry& geometry, int first, int last, PageWriter& writer,

@@ -135,10 +135,20 @@ TEST_F(Pages, RandomDocumentsComeOutAsPrintedAndPagedAsTheStream) {
       ASSERT_TRUE(WritePages(doc, g, 1, 0, rec, error)) << error;
       ASSERT_TRUE(rec.finished);
       const int per_page = g.text_rows() > 0 ? g.text_rows() : static_cast<int>(model.size());
-      ASSERT_EQ(rec.pages.size(), (model.size() + per_page - 1) / per_page) << "seed " << seed;
+      // A last page with nothing to show is left out, unless it is the only one.
+      std::size_t pages = (model.size() + per_page - 1) / per_page;
+      const auto blank = [](const auto& line) {
+        for (std::size_t i = 0; i < line.first.size(); ++i) {
+          if (line.first[i] != ' ' || ((line.second[i] - '0') & 0x4a) != 0) return false;
+        }
+        return true;
+      };
+      if (pages > 1 && std::all_of(model.begin() + (pages - 1) * per_page, model.end(), blank)) --pages;
+      ASSERT_EQ(rec.pages.size(), pages) << "seed " << seed;
       std::size_t shown = 0;
       for (std::size_t k = 0; k < model.size(); ++k) {
         const auto& [text, attrs] = model[k];
+        if (k / per_page >= rec.pages.size()) continue;
         const std::vector<Recorder::Printed>& page = rec.pages[k / per_page];
         const int row = g.top_margin + static_cast<int>(k % per_page);
         auto it = std::find_if(page.begin(), page.end(), [&](const auto& l) { return l.row == row; });
@@ -219,7 +229,7 @@ TEST_F(Pages, HtmlKeepsColumnsEscapesAndMarksAttributes) {
   EXPECT_TRUE(html.ends_with("</body>\n</html>\n"));
   std::size_t pages = 0;
   for (std::size_t at = 0; (at = html.find("<pre class=\"seite\">", at)) != std::string::npos; ++at) ++pages;
-  EXPECT_EQ(pages, 3u);
+  EXPECT_EQ(pages, 2u);  // the blank last line makes no page
 }
 
 // A sink that takes `room` bytes, then fails.
