@@ -65,10 +65,15 @@ int BoxNewIndex(lua_State* L) {
   if (!IsValueKey(L, 2)) return luaL_error(L, "a ref has only the field 'value'");
   EnsureStack(L);
   ScriptState& state = CheckOpen(L, GetScriptState(L));
-  // Looked up once the stack has room: a box brought back keeps nothing.
-  Value* value = CheckBox(L, 1);
-  if (value == nullptr) return 0;
-  if (!AssignSlot(L, 3, state, *value)) return RaiseScriptMessage(L, state);
+  // A box brought back after its finalizer gets a new node, which the
+  // state's list lets go of when it closes.
+  BoxUserdata& box = CheckHostUserdata<BoxUserdata>(L, 1, kBoxMeta);
+  if (box.node == nullptr) {
+    box.node = new (std::nothrow) BoxNode();
+    if (box.node == nullptr) return luaL_error(L, "not enough memory");
+    state.live.Link(*box.node, LetGoOfBox);
+  }
+  if (!AssignSlot(L, 3, state, box.node->value)) return RaiseScriptMessage(L, state);
   return 0;
 }
 

@@ -43,7 +43,7 @@ _bureau() {
                 -e) return ;;
             esac
             if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W "-e -i --utf8 --help --" -- "$cur"))
+                COMPREPLY=($(compgen -W "-e -i --utf8 --allow-bytecode --help --" -- "$cur"))
             else
                 _filedir lua
             fi
