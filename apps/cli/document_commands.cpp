@@ -169,24 +169,11 @@ int Fail(std::ostream& err, const std::string& command, const std::string& messa
 // numbers given one by one. False with the message on `err`.
 bool ReadPageSetup(const char* command, const PageOptions& p, const document::PrintSetup& otherwise,
                    document::PrintSetup& setup, std::ostream& err) {
-  setup = otherwise;
-  if (!p.codes.empty()) {
-    std::string text, why;
-    if (!document::ReadRegularFile(p.codes, text, why)) {
-      Fail(err, command, "cannot read '" + p.codes + "': " + why, kExitFailed);
-      return false;
-    }
-    setup = {};
-    if (!document::ParsePrintSetup(text, setup, why)) {
-      Fail(err, command, p.codes + ": " + why, kExitFailed);
-      return false;
-    }
-  }
-  if (p.page_length >= 0) setup.page_length = p.page_length;
-  if (p.top_margin >= 0) setup.top_margin = p.top_margin;
-  if (p.left_margin >= 0) setup.left_margin = p.left_margin;
-  if (p.bottom_margin >= 0) setup.bottom_margin = p.bottom_margin;
-  return true;
+  const output::LayoutChoice choice{p.codes, p.page_length, p.top_margin, p.left_margin, p.bottom_margin};
+  std::string error;
+  if (output::ChooseLayout(choice, otherwise, setup, error)) return true;
+  Fail(err, command, error, kExitFailed);
+  return false;
 }
 
 output::Paper PaperOf(const PageOptions& p) { return p.paper == "letter" ? output::Paper::kLetter : output::Paper::kA4; }

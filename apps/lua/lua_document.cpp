@@ -29,6 +29,9 @@
 #include "document/document.h"
 #include "document/files.h"
 #include "document/printer_codes.h"
+#include "output/html.h"
+#include "output/pages.h"
+#include "output/pdf.h"
 #include "editor/context.h"
 #include "host/host.h"
 #include "lua/lua_values.h"
@@ -728,6 +731,89 @@ int DocPrint(lua_State* L) {
   }));
 }
 
+// The page options of export_pdf and export_html: {codes =, page_length =,
+// top_margin =, left_margin =, bottom_margin =, paper = "a4" | "letter",
+// title =, first =, last =}.
+// Read before any C++ object exists: a raised error must leave nothing to
+// destroy. The texts stay on the Lua stack while the call runs.
+struct PageFields {
+  std::string_view codes, title;
+  output::Paper paper = output::Paper::kA4;
+  int page_length = -1, top_margin = -1, left_margin = -1, bottom_margin = -1;
+  lua_Integer first = 1, last = 0;
+};
+
+// A text field pushed and left on the stack; empty when nil.
+std::string_view PushTextField(lua_State* L, int t, const char* name) {
+  if (t == 0 || lua_getfield(L, t, name) == LUA_TNIL) {
+    if (t != 0) lua_pop(L, 1);
+    lua_pushliteral(L, "");
+  }
+  if (lua_type(L, -1) != LUA_TSTRING) luaL_error(L, "field '%s' must be a string, not %s", name, luaL_typename(L, -1));
+  std::size_t len = 0;
+  const char* text = lua_tolstring(L, -1, &len);
+  return {text, len};
+}
+
+PageFields ReadPageFields(lua_State* L, int t) {
+  PageFields f;
+  f.codes = PushTextField(L, t, "codes");
+  f.title = PushTextField(L, t, "title");
+  const std::string_view paper = PushTextField(L, t, "paper");
+  if (paper == "letter") f.paper = output::Paper::kLetter;
+  else if (!paper.empty() && paper != "a4") luaL_error(L, "field 'paper' must be \"a4\" or \"letter\"");
+  const auto number = [&](const char* name) {
+    const lua_Integer v = IntField(L, t, name, -1);
+    if (v < -1 || v > 1000) luaL_error(L, "field '%s' must lie between 0 and 1000", name);
+    return static_cast<int>(v);
+  };
+  f.page_length = number("page_length");
+  f.top_margin = number("top_margin");
+  f.left_margin = number("left_margin");
+  f.bottom_margin = number("bottom_margin");
+  f.first = IntField(L, t, "first", 1);
+  f.last = IntField(L, t, "last", 0);
+  return f;
+}
+
+// doc:export_pdf(path [, page options]) and doc:export_html(path [, page
+// options]): the printed pages as a PDF or one HTML page, written safely.
+template <bool kPdf>
+int DocExportPages(lua_State* L) {
+  DocumentUserdata& u = ToDocument(L);
+  const std::string_view path = CheckText(L, 2);
+  const PageFields f = ReadPageFields(L, OptTable(L, 3));
+  DocumentBox& box = Live(L, u);
+  return PushOutcome(L, box, Run(u, [&](DocumentBox& b) {
+    if (f.first < 1 || f.first > Document::kMaxLines || f.last < 0 || f.last > Document::kMaxLines) {
+      return Fail(b, "the lines to print lie outside the document");
+    }
+    const output::LayoutChoice layout{std::string(f.codes), f.page_length, f.top_margin, f.left_margin,
+                                      f.bottom_margin};
+    document::PrintSetup setup;
+    std::string error;
+    document::PrintSetup otherwise;
+    if (kPdf) otherwise = output::DefaultPdfSetup();
+    bool ok = output::ChooseLayout(layout, otherwise, setup, error);
+    if (ok && kPdf) {
+      output::PdfOptions options;
+      options.paper = f.paper;
+      options.title = f.title;
+      options.first = static_cast<int>(f.first);
+      options.last = static_cast<int>(f.last);
+      ok = output::ExportPdf(b.doc, std::string(path), setup, options, error);
+    } else if (ok) {
+      output::HtmlOptions options;
+      options.title = f.title;
+      options.first = static_cast<int>(f.first);
+      options.last = static_cast<int>(f.last);
+      ok = output::ExportHtml(b.doc, std::string(path), setup, options, error);
+    }
+    if (!ok) b.reason = error;
+    return ok;
+  }));
+}
+
 // doc:set_colours{text =, other =, marked =, bold =, underline =, both =}
 int DocSetColours(lua_State* L) {
   DocumentUserdata& u = ToDocument(L);
@@ -934,6 +1020,8 @@ const luaL_Reg kMethods[] = {
     {"save", DocSave},
     {"export", DocExport},
     {"print", DocPrint},
+    {"export_pdf", DocExportPages<true>},
+    {"export_html", DocExportPages<false>},
     {"set_colours", DocSetColours},
     {"draw", DocDraw},
     {"status", DocStatus},

@@ -312,10 +312,21 @@ end
 local function print_document()
   local count = doc:line_count()
   local values = form("Drucken", { { T"Ausgabe (Datei oder Gerät):", shown(E.print_target or "/dev/lp0") },
-                                   { "Zeilen von:", "1" }, { "bis:", tostring(count) } })
+                                   { "Zeilen von:", "1" }, { "bis:", tostring(count) },
+                                   { "Als (D = Drucker, P = PDF):", "D" } })
   if values == nil then return end
+  local first, last = line_number(values[2], 1), line_number(values[3], count)
+  if values[4]:upper() == "P" then
+    local target = values[1]
+    if target == shown(E.print_target or "/dev/lp0") and not target:lower():match("%.pdf$") then
+      target = shown(E.file and (E.file:gsub("%.[^./]*$", "") .. ".pdf") or "brief.pdf")
+    end
+    local ok, why = doc:export_pdf(to_utf8(target), { codes = E.codes_file, first = first, last = last })
+    say(ok and ("PDF geschrieben: " .. target) or (T"Kein PDF: " .. shown(why)))
+    return
+  end
   E.print_target = to_utf8(values[1])
-  local ok, why = doc:print(E.print_target, E.codes_file, line_number(values[2], 1), line_number(values[3], count))
+  local ok, why = doc:print(E.print_target, E.codes_file, first, last)
   say(ok and ("Gedruckt nach " .. values[1]) or (T"Nicht gedruckt: " .. shown(why)))
 end
 

@@ -1,5 +1,7 @@
 #include "output/pages.h"
 
+#include "document/files.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -100,6 +102,35 @@ PageGeometry GeometryOf(const document::PrintSetup& setup, int paper_rows) {
     }
   }
   return g;
+}
+
+bool ChooseLayout(const LayoutChoice& choice, const document::PrintSetup& otherwise, document::PrintSetup& setup,
+                  std::string& error) {
+  document::PrintSetup chosen = otherwise;
+  if (!choice.codes_file.empty()) {
+    std::string text, why;
+    if (!document::ReadRegularFile(choice.codes_file, text, why)) {
+      error = "cannot read '" + choice.codes_file + "': " + why;
+      return false;
+    }
+    chosen = {};
+    if (!document::ParsePrintSetup(text, chosen, why)) {
+      error = choice.codes_file + ": " + why;
+      return false;
+    }
+  }
+  for (const auto& [given, field] : {std::pair{choice.page_length, &chosen.page_length},
+                                     std::pair{choice.top_margin, &chosen.top_margin},
+                                     std::pair{choice.left_margin, &chosen.left_margin},
+                                     std::pair{choice.bottom_margin, &chosen.bottom_margin}}) {
+    if (given < -1 || given > 1000) {
+      error = "page layout numbers lie between 0 and 1000";
+      return false;
+    }
+    if (given >= 0) *field = given;
+  }
+  setup = chosen;
+  return true;
 }
 
 document::PrintSetup MarkerSetup() {

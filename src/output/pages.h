@@ -96,6 +96,17 @@ class PrintedLineReader final : public document::ByteSink {
   bool code_ = false, carriage_return_ = false;
 };
 
+// A page layout as a person gives it: a printer codes file's (see
+// ParsePrintSetup), or `otherwise` without one, with single numbers
+// (0 to 1000; -1: not given) set over it.
+struct LayoutChoice {
+  std::string codes_file;
+  int page_length = -1, top_margin = -1, left_margin = -1, bottom_margin = -1;
+};
+// False with the reason (naming the file) in `error`.
+bool ChooseLayout(const LayoutChoice& choice, const document::PrintSetup& otherwise, document::PrintSetup& setup,
+                  std::string& error);
+
 // The printer setup WritePages runs the job with.
 document::PrintSetup MarkerSetup();
 

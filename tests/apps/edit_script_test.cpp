@@ -370,6 +370,14 @@ TEST_F(EditScript, ExportsPlainText) {
   EXPECT_EQ(ReadFile(file), "Gr\xc3\xbc\xc3\x9f" "e\r\nzwei");
 }
 
+TEST_F(EditScript, PrintsAsPdf) {
+  const std::string file = Path("brief.pdf");
+  const CliRun run = Edit("Gr\xc3\xbc\xc3\x9f" "e<F6>" + file + "<Enter><Enter><Enter>P<Enter>");
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(ReadFile(file).substr(0, 5), "%PDF-");
+  EXPECT_NE(run.out.find("PDF geschrieben: " + file), std::string::npos) << run.out;
+}
+
 TEST_F(EditScript, UndoAndRedoKeys) {
   struct Case {
     std::string keys;

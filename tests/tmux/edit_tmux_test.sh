@@ -228,6 +228,7 @@ text '/dev/full'
 keys Enter
 keys Enter
 keys Enter
+keys Enter
 if wait_for "Nicht gedruckt: cannot write '/dev/full': No space left on device"; then ok "printing to /dev/full says why it failed"
 else fail "printing to /dev/full says why it failed" "$(capture | tail -2)"; fi
 
