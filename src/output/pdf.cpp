@@ -39,7 +39,8 @@ std::string Folder(const std::string& path) {
 
 // Where the module may be: beside the program or library holding this
 // code, in a folder "bureau" there (a library in lib/ finds
-// lib/bureau/bureau-pdf.so), then where it was installed and where it was
+// lib/bureau/bureau-pdf.so), where an installed program in bin/ finds it
+// (under whatever prefix), then where it was installed and where it was
 // built.
 std::vector<std::string> ModuleCandidates() {
   std::vector<std::string> candidates;
@@ -61,6 +62,9 @@ std::vector<std::string> ModuleCandidates() {
     const std::string folder = Folder(image);
     candidates.push_back(folder + "/" + kModuleName);
     candidates.push_back(folder + "/bureau/" + kModuleName);
+#ifdef BUREAU_PDF_MODULE_FROM_BIN
+    candidates.push_back(folder + "/" + BUREAU_PDF_MODULE_FROM_BIN);
+#endif
   }
 #ifdef BUREAU_PDF_MODULE_INSTALLED
   candidates.emplace_back(BUREAU_PDF_MODULE_INSTALLED);

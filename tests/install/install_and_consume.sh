@@ -80,6 +80,10 @@ echo "bureau program: ok"
 [[ $("$prefix/bin/bureau" edit --keys /dev/null --dump | head -1) == *"F1 Hilfe" ]] ||
   { echo "the installed bureau edit failed" >&2; exit 1; }
 echo "bureau edit: ok"
+[[ -f $prefix/$libdir/bureau/bureau-pdf.so ]] || { echo "the PDF module is not installed" >&2; exit 1; }
+"$prefix/bin/bureau" convert --to-pdf "$prefix/share/doc/bureau/examples/brief.doc" "$work/brief.pdf" &&
+  [[ $(head -c 5 "$work/brief.pdf") == "%PDF-" ]] || { echo "the installed bureau made no PDF" >&2; exit 1; }
+echo "bureau convert --to-pdf: ok"
 [[ $(LUA_CPATH="$prefix/$cmod/?.so" LD_PRELOAD="${BUREAU_LUA_PRELOAD:-}" lua5.4 -e 'print(require("bureau").JUL_DATUM(1, 1, 2000))') == 2451545 ]] ||
   { echo "the installed Lua module failed" >&2; exit 1; }
 echo "Lua module: ok"

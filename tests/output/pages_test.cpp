@@ -67,15 +67,6 @@ struct Recorder final : PageWriter {
   }
 };
 
-std::vector<std::string> SplitLines(const std::string& stream) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = stream.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(stream.substr(start, end - start));
-  }
-  return lines;
-}
-
 std::string RightTrimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
