@@ -51,21 +51,25 @@ _bureau() {
         convert)
             case $prev in
                 --eol) COMPREPLY=($(compgen -W "lf crlf" -- "$cur")); return ;;
-                --width) return ;;
+                --paper) COMPREPLY=($(compgen -W "a4 letter" -- "$cur")); return ;;
+                --width|--page-length|--top-margin|--left-margin|--bottom-margin|--title) return ;;
+                --codes) _filedir; return ;;
+                -d|--directory) _filedir -d; return ;;
             esac
             if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W "--to-text --to-doc --utf8 --translit --eol --paragraphs --width --help" -- "$cur"))
+                COMPREPLY=($(compgen -W "--to-text --to-doc --to-pdf --to-html --utf8 --translit --eol --paragraphs --width --codes --page-length --top-margin --left-margin --bottom-margin --paper --title -d --directory --help" -- "$cur"))
             else
                 _filedir
             fi
             ;;
         print)
             case $prev in
-                --lines) return ;;
+                --lines|--page-length|--top-margin|--left-margin|--bottom-margin|--title) return ;;
+                --paper) COMPREPLY=($(compgen -W "a4 letter" -- "$cur")); return ;;
                 --codes|-o|--output) _filedir; return ;;
             esac
             if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W "--codes --lines -o --output --help" -- "$cur"))
+                COMPREPLY=($(compgen -W "--codes --pdf --lines --page-length --top-margin --left-margin --bottom-margin --paper --title -o --output --help" -- "$cur"))
             else
                 _filedir
             fi
