@@ -4,6 +4,8 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config liblua5.4-dev lua5.4 libgtest-dev libgmock-dev libbenchmark-dev)
+# a compiler cache: a clone built before on this machine recompiles only what changed
+packages+=(ccache)
 # the terminal presenter, and tmux for its end-to-end tests
 packages+=(libncurses-dev tmux)
 # the command line's parser, the prompt's line editor, the man page's source format

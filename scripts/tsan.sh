@@ -8,6 +8,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${TSAN_BUILD_DIR:-${BUILD_DIR:-$top/build}-tsan}
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DBUREAU_TSAN=ON -DBUREAU_BENCHMARKS=OFF >/dev/null
+source "$top/scripts/compiler_cache.sh"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DBUREAU_TSAN=ON -DBUREAU_BENCHMARKS=OFF "${cache_flags[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target bureau_document_tests
 "$build/bureau_document_tests" --gtest_filter='Threads.*:DocumentsOnTwoRuntimes.TwoThreadsGetWhatEachGetsAlone'
