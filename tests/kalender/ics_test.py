@@ -94,6 +94,7 @@ def main():
             (["--text", "--ics", "-"], 2, "beide auf die Standardausgabe"),
             (["--legal=ja", "--text"], 2, "--legal nimmt keinen Wert"),
             (["--ics", os.path.join(work, "fehlt", "x.ics"), "2026"], 1, "fehlt/x.ics"),
+            (["--ics", "/dev/full", "2026"], 1, "No space left on device"),
         ]
         for args, code, message in wrong:
             done = kalender.run(*args)
