@@ -75,16 +75,6 @@ std::vector<std::string> ModuleCandidates() {
   return candidates;
 }
 
-std::int64_t DefaultCreationTime() {
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
-    std::int64_t seconds = 0;
-    const char* end = epoch + std::char_traits<char>::length(epoch);
-    const auto [ptr, ec] = std::from_chars(epoch, end, seconds);
-    if (ec == std::errc() && ptr == end && seconds >= 0) return seconds;
-  }
-  return static_cast<std::int64_t>(std::time(nullptr));
-}
-
 std::string Iso8601(std::int64_t seconds) {
   const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm tm{};
@@ -184,6 +174,16 @@ bool PdfWriter::Line(int row, int column, std::span<const Cell> cells) {
 bool PdfWriter::EndPage() { return Check(module_->api->end_page(pdf_)); }
 
 bool PdfWriter::Finish() { return Check(module_->api->finish(pdf_)); }
+
+std::int64_t DefaultCreationTime() {
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
+    std::int64_t seconds = 0;
+    const char* end = epoch + std::char_traits<char>::length(epoch);
+    const auto [ptr, ec] = std::from_chars(epoch, end, seconds);
+    if (ec == std::errc() && ptr == end && seconds >= 0) return seconds;
+  }
+  return static_cast<std::int64_t>(std::time(nullptr));
+}
 
 document::PrintSetup DefaultPdfSetup() {
   document::PrintSetup setup;

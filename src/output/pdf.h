@@ -56,6 +56,10 @@ struct PdfOptions {
 // above and below and ten columns on the left.
 document::PrintSetup DefaultPdfSetup();
 
+// The creation time of a PDF nobody gives one: SOURCE_DATE_EPOCH when it is
+// set, else now.
+std::int64_t DefaultCreationTime();
+
 // The rows of a page of `paper` at six rows an inch.
 int PaperRows(Paper paper);
 
