@@ -19,6 +19,9 @@ packages+=(clang libclang-rt-14-dev)
 packages+=(libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils python3-html5lib)
 # the calendar's tests: Debian's python3 with a real iCalendar parser
 packages+=(python3 python3-icalendar)
+# the address store (SQLite, with its archive for the program); its tests read
+# vCard files back with a real vCard parser
+packages+=(libsqlite3-dev python3-vobject)
 
 missing=()
 for p in "${packages[@]}"; do
