@@ -5,7 +5,7 @@ _bureau() {
     local cur prev words cword
     _init_completion || return
 
-    local commands="call run list edit kalender convert print help"
+    local commands="call run list edit kalender adressen convert print help"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
@@ -93,6 +93,14 @@ _bureau() {
                 --land) COMPREPLY=($(compgen -W "BW BY BE BB HB HH HE MV NI NW RP SL SN ST SH TH" -- "${cur^^}")); return ;;
             esac
             COMPREPLY=($(compgen -W "--keys --dump --dump=ansi --text --ics --land --legal --help" -- "$cur"))
+            ;;
+        adressen)
+            case $prev in
+                --db|--import|--export) _filedir; return ;;
+                --sort) COMPREPLY=($(compgen -W "name ort plz" -- "$cur")); return ;;
+                --suche|--gruppe|--limit|--offset) return ;;
+            esac
+            COMPREPLY=($(compgen -W "--db --import --export --list --suche --gruppe --sort --limit --offset --komma --vcard4 --help" -- "$cur"))
             ;;
         help)
             COMPREPLY=($(compgen -W "$commands" -- "$cur"))
