@@ -16,6 +16,7 @@
 #include "cli/lua_host.h"
 #include "cli/shipped_scripts.h"
 #include "cli/document_commands.h"
+#include "cli/address_commands.h"
 #include "host/call_frame.h"
 #include "host/function_table.h"
 #include "host/host.h"
@@ -406,6 +407,8 @@ const Command kCommands[] = {
      kConvertHelp, RunConvert},
     {"print", "print DOC --codes FILE|--pdf   write the printer byte stream of a document, or a PDF",
      kPrintHelp, RunPrint},
+    {"adressen", "adressen --import|--export FILE | --list   the address book's files (see docs/addresses.md)",
+     kAdressenHelp, RunAdressen},
     {"help", "help [COMMAND]                 tell how to use a command", kHelpHelp, RunHelp},
 };
 

@@ -18,6 +18,7 @@
 
 #include "document/codepage.h"
 #include "document/files.h"
+#include "lua/lua_addresses.h"
 #include "lua/lua_calendar.h"
 #include "lua/lua_document.h"
 #include "lua/lua_values.h"
@@ -405,6 +406,7 @@ void PushScriptLibrary(lua_State* L, host::Runtime* rt) {
   luaL_setfuncs(L, kHostFunctions, 1);
   AddCalendarFunctions(L, state);
   AddDocumentType(L, state);
+  AddAddressesType(L, state);
   lua_pushlightuserdata(L, &state);
   lua_pushvalue(L, -2);
   lua_pushcclosure(L, InstallGlobalsFromLua, 2);
