@@ -105,9 +105,7 @@ void SearchAsYouType(benchmark::State& state) {
       ++keys;
     }
   }
-  state.counters["per_key_ms"] = benchmark::Counter(static_cast<double>(keys), benchmark::Counter::kIsRate |
-                                                                                  benchmark::Counter::kInvert);
-  state.counters["per_key_ms"] = state.counters["per_key_ms"] * 1000.0;
+  state.SetItemsProcessed(keys);  // items per second: keys answered per second
 }
 BENCHMARK(SearchAsYouType)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
