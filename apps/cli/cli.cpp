@@ -16,6 +16,7 @@
 #include "cli/lua_host.h"
 #include "cli/shipped_scripts.h"
 #include "cli/document_commands.h"
+#include "cli/letter_commands.h"
 #include "cli/address_commands.h"
 #include "host/call_frame.h"
 #include "host/function_table.h"
@@ -409,6 +410,8 @@ const Command kCommands[] = {
      kPrintHelp, RunPrint},
     {"adressen", "adressen --import|--export FILE | --list   the address book's files (see docs/addresses.md)",
      kAdressenHelp, RunAdressen},
+    {"serienbrief", "serienbrief TEMPLATE --daten FILE.csv -d DIR|--pdf OUT|--print   a form letter to each record",
+     kSerienbriefHelp, RunSerienbrief},
     {"help", "help [COMMAND]                 tell how to use a command", kHelpHelp, RunHelp},
 };
 

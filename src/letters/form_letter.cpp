@@ -1,5 +1,6 @@
 #include "letters/form_letter.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "document/codepage.h"
@@ -53,7 +54,9 @@ bool FormLetter::Open(Document& doc, const std::string& path) {
     error_ = "cannot read '" + path + "': " + doc.error();
     return false;
   }
-  return Take(doc);
+  if (Take(doc)) return true;
+  error_ = path + ": " + error_;
+  return false;
 }
 
 bool FormLetter::Take(Document& doc) {
@@ -67,7 +70,14 @@ bool FormLetter::Take(Document& doc) {
     return false;
   }
   template_ = std::move(bytes.bytes());
+  template_lines_ = doc.line_count();
   return Scan(doc);
+}
+
+document::DocumentOptions FormLetter::LetterOptions() const {
+  document::DocumentOptions options;
+  options.capacity = std::min(Document::kMaxLines, 2 * template_lines_ + 1000);
+  return options;
 }
 
 bool FormLetter::Scan(Document& doc) {
@@ -242,7 +252,7 @@ bool FormLetter::Fill(Document& doc, const Record& record) {
       if (!FillField(doc, stops_[k], values_[k - p.first_stop])) return false;
     }
   }
-  if (doc.line_count() >= Document::kMaxLines - 2) {
+  if (doc.line_count() >= doc.context().line_capacity - 2) {
     error_ = "the letter is too long for a document";
     return false;
   }

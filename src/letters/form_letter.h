@@ -41,7 +41,7 @@ class FormLetter {
   // Reads the template from `path` into `doc` (a document file, or plain
   // text as Document::Open reads it) and checks its fields. False with the
   // reason in error(): a file that cannot be read, or the first unknown
-  // field, named with its line and column.
+  // field, named with the file, its line and column.
   bool Open(document::Document& doc, const std::string& path);
   // The same for the text `doc` holds.
   bool Take(document::Document& doc);
@@ -49,6 +49,12 @@ class FormLetter {
   // Replaces `doc`'s text by the template filled for `record`. False with
   // the reason in error() (a value that is no UTF-8, a full document).
   bool Fill(document::Document& doc, const Record& record);
+
+  // The options of the Document to fill letters into: room for twice the
+  // template's lines and 1,000 more. A line a value adds moves the rest of
+  // the editor's line array, so letters are filled much faster in a
+  // Document of that size than in one of the largest.
+  document::DocumentOptions LetterOptions() const;
 
   // The template's guillemets, fields and plain ones, in text order.
   const std::vector<FieldAt>& fields() const { return stops_; }
@@ -76,6 +82,7 @@ class FormLetter {
   void RemoveParagraph(document::Document& doc, const Paragraph& p);
 
   std::string template_;  // the template as a document file
+  int template_lines_ = 0;
   std::vector<FieldAt> stops_;
   std::vector<Paragraph> paragraphs_;
   std::vector<std::string> values_;  // scratch: a paragraph's values

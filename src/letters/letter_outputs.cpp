@@ -31,7 +31,15 @@ std::string LetterFileName(const Record& record, std::size_t number) {
       case 0x99: spelled = "Oe"; break;
       case 0x9a: spelled = "Ue"; break;
       case 0xe1: spelled = "ss"; break;
-      default: break;
+      default: {
+        // The accented letters of bytes 128-165 without their accents.
+        static constexpr const char* kPlain[] = {
+            "C", "ue", "e", "a", "ae", "a", "a", "c", "e", "e", "e", "i", "i", "i", "Ae", "A", "E", "ae", "AE",
+            "o", "oe", "o", "u", "u", "y", "Oe", "Ue", nullptr, nullptr, nullptr, nullptr, nullptr,
+            "a", "i", "o", "u", "n", "N"};
+        if (b >= 0x80 && b <= 0xa5) spelled = kPlain[b - 0x80];
+        break;
+      }
     }
     if (spelled != nullptr) {
       safe += spelled;

@@ -5,7 +5,7 @@ _bureau() {
     local cur prev words cword
     _init_completion || return
 
-    local commands="call run list edit kalender adressen convert print help"
+    local commands="call run list edit kalender adressen serienbrief convert print help"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
@@ -101,6 +101,18 @@ _bureau() {
                 --suche|--gruppe|--limit|--offset) return ;;
             esac
             COMPREPLY=($(compgen -W "--db --import --export --list --suche --gruppe --sort --limit --offset --komma --vcard4 --help" -- "$cur"))
+            ;;
+        serienbrief)
+            case $prev in
+                --daten|-d|--directory|--pdf|--codes|-o|--output) _filedir; return ;;
+                --paper) COMPREPLY=($(compgen -W "a4 letter" -- "$cur")); return ;;
+                --gruppe|--suche) return ;;
+            esac
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W "--daten --gruppe --suche -d --directory --pdf --paper --print --codes -o --output --help" -- "$cur"))
+            else
+                _filedir
+            fi
             ;;
         help)
             COMPREPLY=($(compgen -W "$commands" -- "$cur"))
