@@ -223,6 +223,7 @@ local HELP = {
   T"F3  Öffnen/Import   F4  Suchen            Strg+F, Umschalt+F4 weiter",
   T"F5  Ersetzen        F6  Drucken           F7  Block markieren ein/aus",
   T"F8  Einstellungen   F9  Export als Text   F10 Ende",
+  T"F12 Serienbrief-Feld einfügen («Name», «Briefanrede», ...)",
   "",
   T"Suchoptionen: R rückwärts, G Groß/klein beachten, W ganze Wörter",
   T"Eine beliebige Taste schließt dieses Fenster.",
@@ -468,6 +469,40 @@ end
 local function mover(name) return function() doc:move(name) end end
 local function extender(name) return function() doc:extend(name) end end
 
+-- The fields of a form letter (docs/letters.md); F12 puts one in as «Name».
+local FIELDS = { "Anrede", "Titel", "Vorname", "Name", "Firma", "Abteilung", T"Straße", "PLZ", "Ort", "Land",
+                 "Telefon", "Mobil", "Fax", "E-Mail", "Geburtstag", "Gruppen", "Notiz", "Briefanrede",
+                 "Anschriftanrede" }
+
+-- A list of the fields: arrows or the first letters choose, Enter puts the
+-- field in at the cursor, Esc goes back.
+local function insert_field()
+  local width = 24
+  local row, col, old = open_window(T"Feld einfügen", #FIELDS + 1, width)
+  screen_write(row + #FIELDS, col + 1, T"Enter fügt ein, Esc")
+  local chosen, typed = 1, ""
+  while true do
+    for i, name in ipairs(FIELDS) do
+      local previous = screen_colour(i == chosen and COLOURS.marked or COLOUR_WINDOW)
+      screen_write(row + i - 1, col, fit(" " .. name, width))
+      screen_colour(previous)
+    end
+    local key = next_key()
+    if key == "<Esc>" then close_window(old) return end
+    if key == "<Enter>" then break end
+    if key == "<Up>" then chosen = (chosen - 2) % #FIELDS + 1 typed = ""
+    elseif key == "<Down>" then chosen = chosen % #FIELDS + 1 typed = ""
+    elseif #key == 1 then
+      typed = typed .. key:lower()
+      for i, name in ipairs(FIELDS) do
+        if name:lower():sub(1, #typed) == typed then chosen = i break end
+      end
+    end
+  end
+  close_window(old)
+  typing("\174" .. FIELDS[chosen] .. "\175")
+end
+
 local KEYS = {
   ["<F1>"] = function() show_lines("Tasten", HELP) end,
   ["<F2>"] = function() save(false) end,
@@ -482,6 +517,7 @@ local KEYS = {
   ["<F8>"] = settings,
   ["<F9>"] = export,
   ["<F10>"] = quit,
+  ["<F12>"] = insert_field,
   ["<Enter>"] = function() typing("\r") end,
   ["<Tab>"] = function() typing("\t") end,
   ["<Backspace>"] = function() doc:backspace() end,

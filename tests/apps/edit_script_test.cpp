@@ -410,6 +410,18 @@ TEST_F(EditScript, UndoAndRedoKeys) {
   EXPECT_NE(Edit("<F1>").out.find("Strg+Z oder Alt+U; Strg+Y stellt wieder her"), std::string::npos);
 }
 
+TEST_F(EditScript, F12InsertsAFormLetterField) {
+  // The arrows or the first letters choose; Esc leaves the text as it was.
+  const CliRun run = Edit("Liebe <F12><Down><Down><Enter>, <F12>str<Enter><F12><Up><Enter><F12>x<Esc>!");
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(TextRows(run), std::vector<std::string>(
+                               {"Liebe \u00abVorname\u00bb, \u00abStra\u00dfe\u00bb\u00abAnschriftanrede\u00bb!"}));
+  // The list, open, with the chosen field on it.
+  const std::string open = Edit("<F12>ge").out;
+  EXPECT_NE(open.find("Feld einf\u00fcgen"), std::string::npos) << open;
+  EXPECT_NE(open.find("Briefanrede"), std::string::npos) << open;
+}
+
 TEST_F(EditScript, AnUnknownKeyIsAUsageError) {
   const CliRun run = Edit("abc<Foo>");
   EXPECT_EQ(run.code, kExitUsage);
