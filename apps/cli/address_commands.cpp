@@ -14,18 +14,22 @@
 #include "addresses/address_store.h"
 #include "addresses/interchange.h"
 #include "cli/exit_codes.h"
+#include "cli/shipped_scripts.h"
 #include "document/files.h"
 
 namespace bureau::app {
 
 const char* const kAdressenHelp =
-    "usage: bureau adressen [--db FILE] --import FILE.csv|FILE.vcf\n"
+    "usage: bureau adressen [--keys FILE] [--dump[=ansi]] [--db FILE]\n"
+    "       bureau adressen [--db FILE] --import FILE.csv|FILE.vcf\n"
     "       bureau adressen [--db FILE] --export FILE.csv|FILE.vcf [--gruppe G] [--suche TEXT]\n"
     "                       [--komma] [--vcard4]\n"
     "       bureau adressen [--db FILE] --list [--suche TEXT] [--gruppe G] [--sort name|ort|plz]\n"
     "                       [--limit N] [--offset N]\n"
     "\n"
-    "The address book. FILE is the address file, made on first use (the default:\n"
+    "The address book: without --import, --export and --list on the screen (a list with\n"
+    "search as you type, a form to add and change, F1 names the keys; --keys and --dump\n"
+    "as for edit). FILE is the address file, made on first use (the default:\n"
     "$BUREAU_DB, else $XDG_DATA_HOME/bureau/bureau.db or ~/.local/share/bureau/bureau.db).\n"
     "--import reads a CSV file (UTF-8 or Windows-1252, separated by ';', ',' or tabs,\n"
     "the first line naming the columns: Name, Vorname, Straße, PLZ, Ort, ... or their\n"
@@ -173,7 +177,49 @@ std::string DefaultAddressFile() {
   return {};
 }
 
-int RunAdressen(host::Runtime&, const std::vector<std::string>& args, Streams& io) {
+namespace {
+
+// Whether the arguments ask for work without a screen.
+bool Headless(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    for (const std::string option : {"--import", "--export", "--list", "--help", "-h"}) {
+      if (a == option || a.starts_with(option + "=")) return true;
+    }
+  }
+  return false;
+}
+
+// The address book on the screen: the shipped script adressen.lua, given
+// the file's path as --db at the end (made in the default place when none
+// is given), after the presentation options (--keys, --dump).
+int RunBook(host::Runtime& rt, std::vector<std::string> args, Streams& io) {
+  std::string path;
+  for (std::size_t k = 0; k < args.size();) {
+    if (args[k] == "--db" && k + 1 < args.size()) {
+      path = args[k + 1];
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(k), args.begin() + static_cast<std::ptrdiff_t>(k) + 2);
+    } else if (args[k].starts_with("--db=")) {
+      path = args[k].substr(5);
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(k));
+    } else {
+      ++k;
+    }
+  }
+  if (path.empty()) {
+    path = DefaultAddressFile();
+    if (path.empty()) return UsageError(io, "adressen", "no home folder is known: give --db FILE");
+    std::string why;
+    if (std::getenv("BUREAU_DB") == nullptr && !MakeFolders(path, why)) return Fail(io.err, why);
+  }
+  args.push_back("--db");
+  args.push_back(path);
+  return RunShippedScript(rt, "adressen", std::move(args), io.in, io.out, io.err);
+}
+
+}  // namespace
+
+int RunAdressen(host::Runtime& rt, const std::vector<std::string>& args, Streams& io) {
+  if (!Headless(args)) return RunBook(rt, args, io);
   CLI::App app;
   Options o;
   app.add_option("--db", o.db);

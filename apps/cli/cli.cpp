@@ -408,7 +408,7 @@ const Command kCommands[] = {
      kConvertHelp, RunConvert},
     {"print", "print DOC --codes FILE|--pdf   write the printer byte stream of a document, or a PDF",
      kPrintHelp, RunPrint},
-    {"adressen", "adressen --import|--export FILE | --list   the address book's files (see docs/addresses.md)",
+    {"adressen", "adressen [--import|--export FILE | --list]   the address book (see docs/addresses.md)",
      kAdressenHelp, RunAdressen},
     {"serienbrief", "serienbrief TEMPLATE --daten FILE.csv -d DIR|--pdf OUT|--print   a form letter to each record",
      kSerienbriefHelp, RunSerienbrief},

@@ -345,6 +345,31 @@ int StoreSearch(lua_State* L) {
   return 1;
 }
 
+// store:count([text [, {gruppe=}]]): how many addresses the search finds.
+int StoreCount(lua_State* L) {
+  StoreUserdata& u = ToStore(L);
+  const std::string_view text = lua_isnoneornil(L, 2) ? std::string_view() : CheckText(L, 2);
+  std::string_view gruppe;
+  if (!lua_isnoneornil(L, 3)) {
+    luaL_checktype(L, 3, LUA_TTABLE);
+    if (lua_getfield(L, 3, "gruppe") != LUA_TNIL) gruppe = CheckText(L, -1);
+  }
+  Reason why{};
+  StoreBox& box = Live(L, u);
+  std::int64_t count = 0;
+  const bool ok = Run(why, [&] {
+    addresses::AddressQuery q;
+    q.text.assign(text);
+    q.gruppe.assign(gruppe);
+    if (box.store.Count(q, count)) return true;
+    SetReason(why, box.store.error().c_str());
+    return false;
+  });
+  if (!ok) return PushFailure(L, why, true);
+  lua_pushinteger(L, static_cast<lua_Integer>(count));
+  return 1;
+}
+
 // store:get(id): the record, or nil and the reason.
 int StoreGet(lua_State* L) {
   StoreUserdata& u = ToStore(L);
@@ -423,6 +448,28 @@ int StoreWrite(lua_State* L) {
   return 1;
 }
 
+// store:check(record): true, or false and the reason the record cannot be
+// stored or a form should not take it (a PLZ of other than five digits in
+// Germany, an e-mail address of another shape), in German for the screen.
+int StoreCheck(lua_State* L) {
+  ToStore(L);
+  RecordSlots slots;
+  ReadRecordTable(L, 2, slots);
+  Reason why{};
+  const bool ok = Run(why, [&] {
+    Address a;
+    if (!ToAddress(L, slots, a, why)) return false;
+    std::string problem = addresses::CheckAddress(a);
+    if (problem.empty()) problem = addresses::CheckEntry(a);
+    if (problem.empty()) return true;
+    SetReason(why, problem.c_str());
+    return false;
+  });
+  if (!ok) return PushFailure(L, why, false);
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
 // store:delete(id): true, or false and the reason.
 int StoreDelete(lua_State* L) {
   StoreUserdata& u = ToStore(L);
@@ -493,7 +540,7 @@ int StoreToString(lua_State* L) {
 }
 
 const luaL_Reg kMethods[] = {
-    {"search", StoreSearch},       {"get", StoreGet},         {"add", StoreWrite<true>},
+    {"search", StoreSearch},       {"count", StoreCount},     {"check", StoreCheck},     {"get", StoreGet},         {"add", StoreWrite<true>},
     {"change", StoreWrite<false>}, {"delete", StoreDelete},   {"groups", StoreGroups},
     {"close", StoreClose},         {nullptr, nullptr},
 };

@@ -275,6 +275,31 @@ std::string CheckAddress(const Address& a) {
   return {};
 }
 
+std::string CheckEntry(const Address& a) {
+  const auto trimmed = [](const std::string& t) {
+    const std::size_t first = t.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    return t.substr(first, t.find_last_not_of(" \t") - first + 1);
+  };
+  const std::string land = trimmed(a.land);
+  const bool germany = land.empty() || land == "D" || land == "DE" || land == "Deutschland";
+  const std::string plz = trimmed(a.plz);
+  if (germany && !plz.empty() &&
+      (plz.size() != 5 || plz.find_first_not_of("0123456789") != std::string::npos)) {
+    return "PLZ: in Deutschland f\xc3\xbcnf Ziffern";
+  }
+  const std::string mail = trimmed(a.email);
+  if (!mail.empty()) {
+    const std::size_t at = mail.find('@');
+    const std::size_t dot = at == std::string::npos ? std::string::npos : mail.find('.', at + 2);
+    const bool shaped = at != std::string::npos && at > 0 && mail.find('@', at + 1) == std::string::npos &&
+                        dot != std::string::npos && dot + 1 < mail.size() &&
+                        mail.find_first_of(" \t,;<>") == std::string::npos;
+    if (!shaped) return "E-Mail: keine Adresse der Form name@domain.de";
+  }
+  return {};
+}
+
 std::string FoldForSearch(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size() + 8);

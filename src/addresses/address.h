@@ -86,6 +86,13 @@ std::vector<std::string> SplitGroups(std::string_view text);
 inline constexpr std::size_t kMaxFieldBytes = 65536;
 std::string CheckAddress(const Address& address);
 
+// What a form a person fills in must meet beyond what the store takes (an
+// import keeps foreign and odd data as it comes): a PLZ of five digits for
+// an address in Germany (Land empty, "D", "DE" or "Deutschland"), an e-mail
+// address of the form name@domain.tld without blanks. The reason in German,
+// for the screen, naming the field; empty when the address passes.
+std::string CheckEntry(const Address& address);
+
 bool IsUtf8(std::string_view text);
 // Whether `text` stops being UTF-8 somewhere, and the byte offset where.
 bool FindBadUtf8(std::string_view text, std::size_t& offset);

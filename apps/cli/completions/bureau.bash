@@ -96,11 +96,11 @@ _bureau() {
             ;;
         adressen)
             case $prev in
-                --db|--import|--export) _filedir; return ;;
+                --db|--import|--export|--keys) _filedir; return ;;
                 --sort) COMPREPLY=($(compgen -W "name ort plz" -- "$cur")); return ;;
                 --suche|--gruppe|--limit|--offset) return ;;
             esac
-            COMPREPLY=($(compgen -W "--db --import --export --list --suche --gruppe --sort --limit --offset --komma --vcard4 --help" -- "$cur"))
+            COMPREPLY=($(compgen -W "--db --import --export --list --suche --gruppe --sort --limit --offset --komma --vcard4 --keys --dump --help" -- "$cur"))
             ;;
         serienbrief)
             case $prev in
