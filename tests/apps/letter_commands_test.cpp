@@ -68,6 +68,25 @@ TEST_F(Serienbrief, WritesADocumentFileForEachRecord) {
   EXPECT_EQ(TextOf("briefe/0003_Lodz.doc"), "L\xc3\xb3" "dz\nSehr geehrte Damen und Herren,\nText\n");
 }
 
+TEST_F(Serienbrief, TakesTheAddressesOfTheAddressBook) {
+  ASSERT_EQ(RunBureau({"adressen", "--db", Path("book.db"), "--import", Path("daten.csv")}).code, 0);
+  const CliRun run = RunBureau({"serienbrief", Path("vorlage.txt"), "--db", Path("book.db"), "--gruppe", "A",
+                                "-d", Path("briefe")});
+  ASSERT_EQ(run.code, 0) << run.err;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir / "briefe")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  // The address book's order: by name (an L with stroke after the letters).
+  EXPECT_EQ(names, std::vector<std::string>({"0001_Mueller.doc", "0002_Lodz.doc"}));
+  EXPECT_EQ(TextOf("briefe/0001_Mueller.doc"), "Herrn M\xc3\xbcller\nSehr geehrter Herr M\xc3\xbcller,\nText\n");
+
+  const CliRun none = RunBureau({"serienbrief", Path("vorlage.txt"), "--db", Path("book.db"), "--suche", "zzz",
+                                 "-d", Path("leer")});
+  EXPECT_EQ(none.code, 1);
+  EXPECT_NE(none.err.find("no record chosen"), std::string::npos) << none.err;
+  EXPECT_FALSE(fs::exists(dir / "leer"));
+}
+
 TEST_F(Serienbrief, PrintsOneStreamWithAFormFeedBetweenLetters) {
   Write("drucker.codes", "start = <\nend = >\n");
   const CliRun run = Letters({"--gruppe", "a", "--print", "--codes", Path("drucker.codes")});
@@ -96,7 +115,9 @@ TEST_F(Serienbrief, BadInputWritesNothing) {
        1, "no record chosen"},
       {{"serienbrief", Path("vorlage.txt"), "--daten", Path("fehlt.csv"), "-d", Path("out")}, 1,
        "cannot read"},
-      {{"serienbrief", Path("vorlage.txt"), "-d", Path("out")}, 2, "--daten"},
+      {{"serienbrief", Path("vorlage.txt"), "--db", Path("book.db"), "--daten", Path("daten.csv"), "-d", Path("out")},
+       2, "not both"},
+      {{"serienbrief", Path("vorlage.txt"), "--db", Path("fehlt.db"), "-d", Path("out")}, 1, "no address book"},
       {{"serienbrief", Path("vorlage.txt"), "--daten", Path("daten.csv")}, 2, "one of -d"},
       {{"serienbrief", Path("vorlage.txt"), "--daten", Path("daten.csv"), "-d", Path("out"), "--pdf", Path("x")}, 2,
        "one of -d"},

@@ -104,12 +104,12 @@ _bureau() {
             ;;
         serienbrief)
             case $prev in
-                --daten|-d|--directory|--pdf|--codes|-o|--output) _filedir; return ;;
+                --daten|--db|-d|--directory|--pdf|--codes|-o|--output) _filedir; return ;;
                 --paper) COMPREPLY=($(compgen -W "a4 letter" -- "$cur")); return ;;
                 --gruppe|--suche) return ;;
             esac
             if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W "--daten --gruppe --suche -d --directory --pdf --paper --print --codes -o --output --help" -- "$cur"))
+                COMPREPLY=($(compgen -W "--daten --db --gruppe --suche -d --directory --pdf --paper --print --codes -o --output --help" -- "$cur"))
             else
                 _filedir
             fi
