@@ -382,7 +382,19 @@ int RunEdit(host::Runtime& rt, const std::vector<std::string>& args, Streams& io
 }
 
 int RunKalender(host::Runtime& rt, const std::vector<std::string>& args, Streams& io) {
-  return RunShippedScript(rt, "kalender", args, io.in, io.out, io.err);
+  // The address book's birthdays show in the calendar: the default book,
+  // when it exists and no other is named.
+  std::vector<std::string> with_book = args;
+  const bool named = std::any_of(args.begin(), args.end(),
+                                 [](const std::string& a) { return a == "--db" || a.starts_with("--db="); });
+  if (!named) {
+    const std::string book = DefaultAddressFile();
+    if (!book.empty() && ::access(book.c_str(), F_OK) == 0) {
+      with_book.push_back("--db");
+      with_book.push_back(book);
+    }
+  }
+  return RunShippedScript(rt, "kalender", with_book, io.in, io.out, io.err);
 }
 
 // One command of the program: its name, a line for the usage, its help

@@ -516,6 +516,53 @@ int StoreGroups(lua_State* L) {
   return 1;
 }
 
+// store:birthdays(month): the birthdays of the month, by day, as an array
+// of {day =, year =, name =, id =}.
+int StoreBirthdays(lua_State* L) {
+  StoreUserdata& u = ToStore(L);
+  const lua_Integer month = luaL_checkinteger(L, 2);
+  if (month < 1 || month > 12) luaL_argerror(L, 2, "a month is 1 to 12");
+  ResultUserdata* result = nullptr;
+  Reason why{};
+  if (!NewResult(L, result, why)) return PushFailure(L, why, true);
+  StoreBox& box = Live(L, u);
+  const int holder = lua_gettop(L);
+  const bool ok = Run(why, [&] {
+    std::vector<addresses::AddressStore::Birthday> found;
+    if (!box.store.Birthdays(static_cast<int>(month), found)) {
+      SetReason(why, box.store.error().c_str());
+      return false;
+    }
+    for (auto& b : found) {
+      Address& a = result->box->found.emplace_back();
+      a.id = b.id;
+      a.name = std::move(b.name);
+      a.geburtstag = addresses::Date{b.year, static_cast<int>(month), b.day};
+    }
+    return true;
+  });
+  if (!ok) {
+    DestroyResult(L, *result);
+    return PushFailure(L, why, true);
+  }
+  const std::vector<Address>& found = result->box->found;
+  lua_createtable(L, static_cast<int>(found.size()), 0);
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    lua_createtable(L, 0, 4);
+    lua_pushinteger(L, found[k].geburtstag->day);
+    lua_setfield(L, -2, "day");
+    lua_pushinteger(L, found[k].geburtstag->year);
+    lua_setfield(L, -2, "year");
+    lua_pushlstring(L, found[k].name.data(), found[k].name.size());
+    lua_setfield(L, -2, "name");
+    lua_pushinteger(L, static_cast<lua_Integer>(found[k].id));
+    lua_setfield(L, -2, "id");
+    lua_rawseti(L, -2, static_cast<lua_Integer>(k + 1));
+  }
+  DestroyResult(L, *static_cast<ResultUserdata*>(lua_touserdata(L, holder)));
+  return 1;
+}
+
 // store:close(), and __close: closes the file; any later call raises.
 int StoreClose(lua_State* L) {
   DestroyStore(L, ToStore(L));
@@ -540,7 +587,7 @@ int StoreToString(lua_State* L) {
 }
 
 const luaL_Reg kMethods[] = {
-    {"search", StoreSearch},       {"count", StoreCount},     {"check", StoreCheck},     {"get", StoreGet},         {"add", StoreWrite<true>},
+    {"search", StoreSearch},       {"count", StoreCount},     {"check", StoreCheck},     {"birthdays", StoreBirthdays},     {"get", StoreGet},         {"add", StoreWrite<true>},
     {"change", StoreWrite<false>}, {"delete", StoreDelete},   {"groups", StoreGroups},
     {"close", StoreClose},         {nullptr, nullptr},
 };

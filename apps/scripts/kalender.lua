@@ -19,6 +19,13 @@ local LEGAL_FROM = 1995                    -- the library's holiday laws hold fr
 -- must not pass here.
 local function cp(text) return (from_utf8(text)) end
 
+-- A UTF-8 text from outside (a name in the address book) as the screen
+-- shows it; what code page 437 lacks becomes its nearest form.
+local function cp_of(text)
+  local ok, shown = pcall(from_utf8, text, true)
+  return ok and shown or (text:gsub("[\128-\255]", "?"))
+end
+
 -- The arrows of the key help: the screen's glyphs of bytes 27, 26, 24 and
 -- 25, which steer a screen and so have no place in a UTF-8 text.
 local LEFT_RIGHT, UP, DOWN = "\27\26", "\24", "\25"
@@ -91,6 +98,8 @@ Ohne --text und --ics zeigt der Kalender das Jahr am Bildschirm
                          HE MV NI NW RP SL SN ST SH TH (sonst die bundesweiten)
   --legal                nur die gesetzlichen Feiertage
   --heute JJJJ-MM-TT     diesen Tag als heute nehmen
+  --db DATEI             die Geburtstage dieses Adressbuchs zeigen (ohne die
+                         Angabe die des Adressbuchs von bureau adressen)
   --help                 diese Hilfe
 
 JAHR: 1583 bis 9999, ohne Angabe das laufende Jahr. Gesetzliche Feiertage
@@ -132,7 +141,7 @@ local function parse_arguments(args)
     local a = args[i]
     local option, inline = a:match("^(%-%-[%w]+)=(.*)$")
     if option then
-      if option ~= "--text" and option ~= "--ics" and option ~= "--land" and option ~= "--heute" then
+      if option ~= "--text" and option ~= "--ics" and option ~= "--land" and option ~= "--heute" and option ~= "--db" then
         fail(option .. " nimmt keinen Wert")
       end
       a = option
@@ -156,6 +165,8 @@ local function parse_arguments(args)
       options.legal = true
     elseif a == "--heute" then
       options.today = parse_today(value_of(a))
+    elseif a == "--db" then
+      options.db = value_of(a)
     elseif a:match("^%-") and a ~= "-" then
       fail("unbekannte Option '" .. a .. "' (--help nennt alle)")
     elseif options.year == nil then
@@ -310,7 +321,7 @@ View.__index = View
 
 local function new_view(options)
   local today = options.today
-  local v = setmetatable({state = options.state, today = today, mode = "month"}, View)
+  local v = setmetatable({state = options.state, today = today, mode = "month", book = options.book}, View)
   if options.year == today.y then
     v.y, v.m, v.d = today.y, today.m, today.d
   else
@@ -325,6 +336,30 @@ function View:facts(y)
     for _, e in ipairs(named_days(y, self.state)) do self.named[e.n] = e end
   end
   return self.named
+end
+
+-- The address book's birthdays of month m: day -> list of {name, year}.
+function View:birthdays(m)
+  if not self.book then return {} end
+  if self.birthday_month ~= m then
+    self.birthday_month, self.born = m, {}
+    for _, b in ipairs(self.book:birthdays(m) or {}) do
+      self.born[b.day] = self.born[b.day] or {}
+      table.insert(self.born[b.day], {name = cp_of(b.name), year = b.year})
+    end
+  end
+  return self.born
+end
+
+-- The birthdays of a day as text: "Anna Müller (45), ..."
+function View:birthday_text(y, m, d)
+  local list = self:birthdays(m)[d]
+  if not list then return nil end
+  local parts = {}
+  for _, b in ipairs(list) do
+    parts[#parts + 1] = b.year > 0 and y >= b.year and string.format("%s (%d)", b.name, y - b.year) or b.name
+  end
+  return table.concat(parts, ", ")
 end
 
 function View:colour_of(y, m, d, base)
@@ -362,9 +397,10 @@ function View:draw_month()
       write(row, 3, string.format("%2d", WOCHNR(d, m, y)), C.dim)
     end
     local today = self:is_today(y, m, d)
+    local born = self:birthdays(m)[d] ~= nil
     write(row, col, today and "\175" or " ", C.today)
     write(row, col + 1, string.format("%2d", d), self:colour_of(y, m, d, C.window))
-    write(row, col + 3, today and "\174" or " ", C.today)
+    write(row, col + 3, today and "\174" or (born and "*" or " "), born and not today and C.bright or C.today)
     if d == self.d then self.cursor = {row, col + 1} end
   end
   -- the month's named days
@@ -378,6 +414,7 @@ function View:draw_month()
   write(row + 1, 48, "Farbe:", C.window)
   write(row + 1, 55, "gesetzlich", C.legal)
   write(row + 2, 55, "benannt", C.named)
+  if self.book then write(row + 3, 48, "*      Geburtstag", C.window) end
   self:draw_chosen_day(17)
   help_line(" " .. LEFT_RIGHT .. UP .. DOWN .. " Tag  Bild" .. UP .. DOWN
             .. " Monat  +/- Jahr  Tab Jahr  Enter Tag  F1 Hilfe  Esc Ende")
@@ -399,6 +436,8 @@ function View:draw_chosen_day(row)
   if e then
     write(row + 1, 3, day_name(e):sub(1, 74), e.legal and C.legal or C.named)
   end
+  local born = self:birthday_text(y, m, d)
+  if born then write(row + 2, 3, ("Geburtstag: " .. born):sub(1, 74), C.bright) end
   write(row + 3, 3, "Heute: " .. self:day_line(self.today.y, self.today.m, self.today.d), C.window)
   write(row + 4, 3, self:legal_note(), C.window)
 end
@@ -471,6 +510,8 @@ function View:show_details()
   else
     table.insert(lines, "kein Feier- oder Gedenktag")
   end
+  local born = self:birthday_text(y, m, d)
+  if born then table.insert(lines, "Geburtstag: " .. born) end
   table.insert(lines, "")
   table.insert(lines, "Kalenderwoche " .. WOCHNR(d, m, y))
   if y >= LEGAL_FROM then
@@ -561,7 +602,16 @@ end
 
 local function main(args)
   local options = parse_arguments(args)
-  if not options.text and not options.ics then return run_views(options) end
+  if not options.text and not options.ics then
+    -- The address book's birthdays, when there is one; a book that cannot
+    -- be read shows none.
+    local existing = options.db and io.open(options.db, "rb")
+    if existing then
+      existing:close()
+      options.book = Addresses(options.db)
+    end
+    return run_views(options)
+  end
   if options.text then
     local out = {}
     for _, text in ipairs(text_lines(options)) do table.insert(out, to_utf8(text) .. "\n") end

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "addresses/word_index.h"
+
 namespace bureau::addresses {
 namespace {
 
@@ -46,7 +48,21 @@ constexpr const char* kMigrations[] = {
     "CREATE INDEX address_groups_by_group ON address_groups(gruppe, address_id);"
     "CREATE VIRTUAL TABLE address_search USING fts5(words, tokenize = 'unicode61 remove_diacritics 0',"
     "  prefix = '1 2 3');",
+    // 1 -> 2: the search words in a word index (see word_index.h), which
+    // the store fills from the addresses after this.
+    "DROP TABLE address_search;"
+    "CREATE TABLE address_words(address_id INTEGER NOT NULL, word TEXT NOT NULL,"
+    "  PRIMARY KEY(address_id, word)) WITHOUT ROWID;"
+    "CREATE INDEX address_words_by_word ON address_words(word, address_id);"
+    "CREATE TABLE address_prefixes(prefix TEXT NOT NULL, block INTEGER NOT NULL, bits BLOB NOT NULL,"
+    "  PRIMARY KEY(prefix, block)) WITHOUT ROWID;",
 };
+// The schema whose migration is followed by filling the word index.
+constexpr int kWordIndexSchema = 2;
+
+// Up to this many addresses found, a page of them is read by their ids and
+// sorted; above, the list is read in its order and stops at the page's end.
+constexpr std::int64_t kFewFound = 2000;
 static_assert(std::size(kMigrations) == AddressStore::kSchemaVersion);
 
 constexpr const char* kColumns =
@@ -86,39 +102,6 @@ std::string SameKey(const Address& a) {
   return key;
 }
 
-std::string SearchWords(const Address& a) {
-  std::string words;
-  for (const std::string* t : {&a.name, &a.vorname, &a.firma, &a.abteilung, &a.ort, &a.notiz}) {
-    words += FoldForSearch(*t);
-    words += ' ';
-  }
-  return words;
-}
-
-// The FTS5 query of a search text: every word a prefix, all of them
-// needed. Words break where the index breaks them, at every ASCII
-// character but letters and digits.
-std::string MatchExpression(std::string_view text) {
-  std::string folded = FoldForSearch(text);
-  // A character cut off (a key half typed) or other bytes that are no
-  // UTF-8 find nothing: they are left out.
-  for (std::size_t bad = 0; FindBadUtf8(folded, bad);) folded.erase(bad, 1);
-  std::string match, word;
-  auto flush = [&] {
-    if (word.empty()) return;
-    if (!match.empty()) match += ' ';
-    match += '"' + word + "\"*";
-    word.clear();
-  };
-  for (char c : folded) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')) word += c;
-    else flush();
-  }
-  flush();
-  return match;
-}
-
 // A statement reset when the scope ends, so that it holds no read lock.
 class Use {
  public:
@@ -153,13 +136,12 @@ struct AddressStore::Statements {
   sqlite3_stmt* remove = nullptr;
   sqlite3_stmt* remove_groups = nullptr;
   sqlite3_stmt* add_group = nullptr;
-  sqlite3_stmt* remove_words = nullptr;
-  sqlite3_stmt* add_words = nullptr;
   sqlite3_stmt* by_email = nullptr;
   sqlite3_stmt* by_same = nullptr;
+  WordIndex words;
+  IdSet chosen;  // what the search found, for bureau_chosen(id)
   ~Statements() {
-    for (sqlite3_stmt* s : {insert, update, version, get, remove, remove_groups, add_group, remove_words, add_words,
-                            by_email, by_same}) {
+    for (sqlite3_stmt* s : {insert, update, version, get, remove, remove_groups, add_group, by_email, by_same}) {
       sqlite3_finalize(s);
     }
   }
@@ -244,6 +226,16 @@ bool AddressStore::Ready() {
   return db_ != nullptr || Fail(StoreError::kNotOpen, "no address file is open");
 }
 
+namespace {
+
+// bureau_chosen(id): whether the search found the address.
+void ChosenFunction(sqlite3_context* context, int, sqlite3_value** args) {
+  const auto* chosen = static_cast<const IdSet*>(sqlite3_user_data(context));
+  sqlite3_result_int(context, chosen->Contains(sqlite3_value_int64(args[0])) ? 1 : 0);
+}
+
+}  // namespace
+
 bool AddressStore::Open(const std::string& path) {
   Close();
   path_ = path;
@@ -300,10 +292,12 @@ bool AddressStore::Open(const std::string& path) {
       Prepare(s.remove, "DELETE FROM addresses WHERE id = ?1") &&
       Prepare(s.remove_groups, "DELETE FROM address_groups WHERE address_id = ?1") &&
       Prepare(s.add_group, "INSERT INTO address_groups(address_id, position, gruppe) VALUES(?1, ?2, ?3)") &&
-      Prepare(s.remove_words, "DELETE FROM address_search WHERE rowid = ?1") &&
-      Prepare(s.add_words, "INSERT INTO address_search(rowid, words) VALUES(?1, ?2)") &&
       Prepare(s.by_email, "SELECT id FROM addresses WHERE email_key = ?1 AND email_key <> '' ORDER BY id LIMIT 1") &&
-      Prepare(s.by_same, "SELECT id FROM addresses WHERE same_key = ?1 AND same_key <> '' ORDER BY id LIMIT 1");
+      Prepare(s.by_same, "SELECT id FROM addresses WHERE same_key = ?1 AND same_key <> '' ORDER BY id LIMIT 1") &&
+      (s.words.Open(db_) || SqlFail("cannot read the address file")) &&
+      (sqlite3_create_function_v2(db_, "bureau_chosen", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &s.chosen, ChosenFunction,
+                                  nullptr, nullptr, nullptr) == SQLITE_OK ||
+       SqlFail("cannot read the address file"));
   if (!ok) {
     const std::string why = error_;
     const StoreError kind = kind_;
@@ -356,6 +350,7 @@ bool AddressStore::Migrate() {
   }
   for (; version < kSchemaVersion; ++version) {
     if (!Exec(kMigrations[version])) return fail();
+    if (version + 1 == kWordIndexSchema && !RebuildWordIndex()) return fail();
     const std::string set = "UPDATE bureau_schema SET version = " + std::to_string(version + 1);
     if (!Exec(set.c_str())) return fail();
   }
@@ -379,17 +374,28 @@ bool AddressStore::WriteGroups(std::int64_t id, const std::vector<std::string>& 
   return true;
 }
 
-bool AddressStore::WriteSearchText(std::int64_t id, const Address& address, bool replace) {
-  Statements& s = *statements_;
-  if (replace) {
-    Use use(s.remove_words);
-    sqlite3_bind_int64(s.remove_words, 1, id);
-    if (sqlite3_step(s.remove_words) != SQLITE_DONE) return SqlFail("cannot write the address file");
+bool AddressStore::RebuildWordIndex() {
+  WordIndex index;
+  sqlite3_stmt* s = nullptr;
+  if (!index.Open(db_) ||
+      sqlite3_prepare_v2(db_, "SELECT id, name, vorname, firma, abteilung, ort, notiz FROM addresses", -1, &s, nullptr) !=
+          SQLITE_OK) {
+    return SqlFail("cannot bring the address file up to date");
   }
-  Use use(s.add_words);
-  sqlite3_bind_int64(s.add_words, 1, id);
-  Bind(s.add_words, 2, SearchWords(address));
-  return sqlite3_step(s.add_words) == SQLITE_DONE || SqlFail("cannot write the address file");
+  index.BeginBatch();
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    Address a;
+    a.name = Column(s, 1);
+    a.vorname = Column(s, 2);
+    a.firma = Column(s, 3);
+    a.abteilung = Column(s, 4);
+    a.ort = Column(s, 5);
+    a.notiz = Column(s, 6);
+    if (!index.Add(sqlite3_column_int64(s, 0), AddressWords(a))) break;
+  }
+  sqlite3_finalize(s);
+  return (rc == SQLITE_DONE && index.EndBatch()) || SqlFail("cannot bring the address file up to date");
 }
 
 namespace {
@@ -420,7 +426,8 @@ bool AddressStore::Insert(Address& address, const std::string& now) {
     if (sqlite3_step(s.insert) != SQLITE_DONE) return SqlFail("cannot write the address file");
   }
   const std::int64_t id = sqlite3_last_insert_rowid(db_);
-  if (!WriteGroups(id, address.gruppen) || !WriteSearchText(id, address, false)) return false;
+  if (!WriteGroups(id, address.gruppen)) return false;
+  if (!s.words.Add(id, AddressWords(address))) return SqlFail("cannot write the address file");
   address.id = id;
   address.version = 1;
   address.created = address.changed = now;
@@ -517,7 +524,11 @@ bool AddressStore::Change(Address& address) {
       return fail();
     }
   }
-  if (!WriteGroups(address.id, address.gruppen) || !WriteSearchText(address.id, address, true)) return fail();
+  if (!WriteGroups(address.id, address.gruppen)) return fail();
+  if (!s.words.Remove(address.id) || !s.words.Add(address.id, AddressWords(address))) {
+    SqlFail("cannot write the address file");
+    return fail();
+  }
   if (!Commit()) return false;
   address.version = stored_version + 1;
   address.changed = now;
@@ -545,51 +556,62 @@ bool AddressStore::Delete(std::int64_t id) {
     return fail();
   }
   if (!WriteGroups(id, {})) return fail();
-  {
-    Use use(s.remove_words);
-    sqlite3_bind_int64(s.remove_words, 1, id);
-    if (sqlite3_step(s.remove_words) != SQLITE_DONE) {
-      SqlFail("cannot write the address file");
-      return fail();
-    }
+  if (!s.words.Remove(id)) {
+    SqlFail("cannot write the address file");
+    return fail();
   }
   return Commit();
 }
 
-std::string AddressStore::QuerySql(const AddressQuery& q, bool count, std::string& match) const {
-  match = MatchExpression(q.text);
-  std::string sql = count ? "SELECT count(*) FROM addresses a" : std::string("SELECT ") + kColumns + " FROM addresses a";
+// The SQL of a query. A search text is looked up in the word index first,
+// which leaves the ids it found in statements_->chosen: few of them are
+// bound as a list (`ids`, ?5) and sorted; many are taken from the list in
+// its order by bureau_chosen(id), where the page's end stops the reading.
+bool AddressStore::QuerySql(const AddressQuery& q, bool count, std::string& sql, std::string& ids) {
+  ids.clear();
+  const std::vector<std::string> words = SearchWordsOf(q.text);
+  IdSet& chosen = statements_->chosen;
+  chosen.Clear();
+  if (!words.empty() && !statements_->words.Find(words, chosen)) return SqlFail("cannot read the address file");
+  sql = count ? "SELECT count(*) FROM addresses a" : std::string("SELECT ") + kColumns + " FROM addresses a";
   const char* join = " WHERE ";
-  if (!match.empty()) {
+  if (!words.empty()) {
     sql += join;
-    sql += "a.id IN (SELECT rowid FROM address_search WHERE address_search MATCH ?1)";
+    if (chosen.Count() <= kFewFound) {
+      ids = "[";
+      for (const std::int64_t id : chosen.Ids()) ids += (ids.size() > 1 ? "," : "") + std::to_string(id);
+      ids += "]";
+      sql += "a.id IN (SELECT value FROM json_each(?5))";
+    } else {
+      sql += "bureau_chosen(a.id)";
+    }
     join = " AND ";
   }
   if (!q.gruppe.empty()) {
     sql += join;
     sql += "a.id IN (SELECT address_id FROM address_groups WHERE gruppe = ?2)";
   }
-  if (count) return sql;
+  if (count) return true;
   switch (q.sort) {
     case SortOrder::kName: sql += " ORDER BY a.sort_name, a.id"; break;
     case SortOrder::kOrt: sql += " ORDER BY a.sort_ort, a.id"; break;
     case SortOrder::kPlz: sql += " ORDER BY a.plz, a.id"; break;
   }
   sql += " LIMIT ?3 OFFSET ?4";
-  return sql;
+  return true;
 }
 
 bool AddressStore::ForEach(const AddressQuery& query, const std::function<bool(const Address&)>& visit) {
   if (!Ready()) return false;
-  std::string match;
-  const std::string sql = QuerySql(query, false, match);
+  std::string sql, ids;
+  if (!QuerySql(query, false, sql, ids)) return false;
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return SqlFail("cannot read the address file");
   struct Finalize {
     sqlite3_stmt* s;
     ~Finalize() { sqlite3_finalize(s); }
   } finalize{s};
-  if (!match.empty()) Bind(s, 1, match);
+  if (!ids.empty()) Bind(s, 5, ids);
   if (!query.gruppe.empty()) Bind(s, 2, query.gruppe);
   sqlite3_bind_int64(s, 3, query.limit < 0 ? -1 : query.limit);
   sqlite3_bind_int64(s, 4, query.offset < 0 ? 0 : query.offset);
@@ -612,11 +634,15 @@ bool AddressStore::Search(const AddressQuery& query, std::vector<Address>& found
 
 bool AddressStore::Count(const AddressQuery& query, std::int64_t& count) {
   if (!Ready()) return false;
-  std::string match;
-  const std::string sql = QuerySql(query, true, match);
+  std::string sql, ids;
+  if (!QuerySql(query, true, sql, ids)) return false;
+  if (query.gruppe.empty() && !SearchWordsOf(query.text).empty()) {
+    count = statements_->chosen.Count();
+    return true;
+  }
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return SqlFail("cannot read the address file");
-  if (!match.empty()) Bind(s, 1, match);
+  if (!ids.empty()) Bind(s, 5, ids);
   if (!query.gruppe.empty()) Bind(s, 2, query.gruppe);
   const int rc = sqlite3_step(s);
   if (rc == SQLITE_ROW) count = sqlite3_column_int64(s, 0);
@@ -634,6 +660,35 @@ bool AddressStore::Groups(std::vector<std::string>& groups) {
   }
   int rc;
   while ((rc = sqlite3_step(s)) == SQLITE_ROW) groups.push_back(Column(s, 0));
+  sqlite3_finalize(s);
+  return rc == SQLITE_DONE || SqlFail("cannot read the address file");
+}
+
+bool AddressStore::Birthdays(int month, std::vector<Birthday>& found) {
+  found.clear();
+  if (!Ready()) return false;
+  if (month < 1 || month > 12) return Fail(StoreError::kInvalid, "a month is 1 to 12");
+  sqlite3_stmt* s = nullptr;
+  // Geburtstag is stored as YYYY-MM-DD (or empty).
+  if (sqlite3_prepare_v2(db_,
+                         "SELECT id, CAST(substr(geburtstag, 9, 2) AS INTEGER), CAST(substr(geburtstag, 1, 4) AS "
+                         "INTEGER), vorname, name, firma FROM addresses WHERE geburtstag <> '' AND "
+                         "CAST(substr(geburtstag, 6, 2) AS INTEGER) = ?1 ORDER BY 2, sort_name, id",
+                         -1, &s, nullptr) != SQLITE_OK) {
+    return SqlFail("cannot read the address file");
+  }
+  sqlite3_bind_int(s, 1, month);
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    Birthday b;
+    b.id = sqlite3_column_int64(s, 0);
+    b.day = sqlite3_column_int(s, 1);
+    b.year = sqlite3_column_int(s, 2);
+    const std::string vorname = Column(s, 3), name = Column(s, 4), firma = Column(s, 5);
+    b.name = vorname.empty() ? name : (name.empty() ? vorname : vorname + " " + name);
+    if (b.name.empty()) b.name = firma;
+    found.push_back(std::move(b));
+  }
   sqlite3_finalize(s);
   return rc == SQLITE_DONE || SqlFail("cannot read the address file");
 }
@@ -672,6 +727,13 @@ bool AddressStore::Import(std::vector<ImportItem>& items, std::vector<Duplicate>
     }
   }
   if (!Begin()) return false;
+  WordIndex& index = statements_->words;
+  index.BeginBatch();
+  auto fail = [&] {
+    index.DropBatch();
+    Rollback();
+    return false;
+  };
   const std::string now = Now();
   std::unordered_map<std::string, int> emails, sames;  // key -> line
   std::int64_t count = 0;
@@ -686,20 +748,20 @@ bool AddressStore::Import(std::vector<ImportItem>& items, std::vector<Duplicate>
       d.earlier_line = jt->second;
       d.why = "same Name, Vorname, PLZ and Straße";
     } else if (!FindDuplicateIn(item.address, d.stored_id, d.why)) {
-      Rollback();
-      return false;
+      return fail();
     }
     if (d.earlier_line != 0 || d.stored_id != 0) {
       duplicates.push_back(std::move(d));
       continue;
     }
-    if (!Insert(item.address, now)) {
-      Rollback();
-      return false;
-    }
+    if (!Insert(item.address, now)) return fail();
     if (!email.empty()) emails.emplace(email, item.line);
     if (!same.empty()) sames.emplace(same, item.line);
     ++count;
+  }
+  if (!index.EndBatch()) {
+    SqlFail("cannot write the address file");
+    return fail();
   }
   if (!Commit()) return false;
   added = count;

@@ -78,7 +78,7 @@ struct Duplicate {
 class AddressStore {
  public:
   // The schema this program writes.
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
 
   AddressStore() = default;
   ~AddressStore();
@@ -115,6 +115,15 @@ class AddressStore {
   // Every group name in use, sorted.
   bool Groups(std::vector<std::string>& groups);
 
+  // The birthdays of `month` (1 to 12), by day and then by name: whose
+  // (Vorname Name, else Firma) and the year of birth.
+  struct Birthday {
+    std::int64_t id = 0;
+    int day = 0, year = 0;
+    std::string name;
+  };
+  bool Birthdays(int month, std::vector<Birthday>& found);
+
   // The stored address that `address` duplicates, 0 for none: the same
   // e-mail address (any case), or the same Name, Vorname, PLZ and Straße
   // (folded as the search folds, blanks at the ends ignored) when Name is
@@ -142,11 +151,11 @@ class AddressStore {
   bool Prepare(sqlite3_stmt*& stmt, const char* sql);
   bool Insert(Address& address, const std::string& now);
   bool WriteGroups(std::int64_t id, const std::vector<std::string>& groups);
-  bool WriteSearchText(std::int64_t id, const Address& address, bool replace);
+  bool RebuildWordIndex();
   bool ReadRow(sqlite3_stmt* stmt, Address& address);
   bool ReadGroups(Address& address);
   bool FindDuplicateIn(const Address& address, std::int64_t& id, std::string& why);
-  std::string QuerySql(const AddressQuery& query, bool count, std::string& match) const;
+  bool QuerySql(const AddressQuery& query, bool count, std::string& sql, std::string& ids);
   bool Ready();
 
   sqlite3* db_ = nullptr;
