@@ -742,13 +742,15 @@ bool Document::Save() {
   return SaveAs(path_);
 }
 
-bool Document::SaveAs(const std::string& path) {
+bool Document::SaveAs(const std::string& path) { return SaveAs(path, Sync::kEach); }
+
+bool Document::SaveAs(const std::string& path, Sync sync) {
   std::string error;
   if (!WriteFile(path, Partial::kTakenBack, [&](ByteSink& out, std::string& why) {
         const bool ok = Write(out);
         why = error_;
         return ok;
-      }, error)) {
+      }, error, sync)) {
     error_ = error;
     return false;
   }

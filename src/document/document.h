@@ -53,6 +53,7 @@ namespace bureau::document {
 
 class EditorSession;
 class LayoutDriver;
+enum class Sync;  // files.h
 
 // The tab ruler: the text width, the fixed tab width of lines that are not
 // left-aligned, and the tab stops (columns from 1).
@@ -231,6 +232,9 @@ class Document {
   // an existing file is replaced only once everything is written.
   bool Save();
   bool SaveAs(const std::string& path);
+  // The same, synced as `sync` says (see files.h): Sync::kLater for one of
+  // many files, synced together at the end.
+  bool SaveAs(const std::string& path, Sync sync);
   // Writes the text as plain text, safely as SaveAs.
   bool ExportTo(const std::string& path, const ExportOptions& options);
   // Sends lines first..last (0: the last line) to the printer stream at

@@ -148,7 +148,20 @@ void OutputFile::OpenStandard(std::ostream& out, int fd) {
   if (!OpenStandardFile(fd)) stream_sink_.emplace(out);
 }
 
-bool OutputFile::Open(const std::string& path, std::string& why) {
+bool SyncFileSystem(const std::string& path, std::string& why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    why = Reason(errno);
+    return false;
+  }
+  const bool ok = ::syncfs(fd) == 0;
+  if (!ok) why = Reason(errno);
+  ::close(fd);
+  return ok;
+}
+
+bool OutputFile::Open(const std::string& path, std::string& why, Sync sync) {
+  sync_ = sync;
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) return Failed(why);
@@ -201,8 +214,9 @@ bool OutputFile::Commit(std::string& why) {
     return Failed(why);
   }
   if (standard_start_ >= 0) return true;  // standard output stays open
-  // A full disk may show only when the data reach it.
-  if (!temp_.empty() && ::fsync(fd_) != 0) return Failed(why);
+  // A full disk may show only when the data reach it. Without the sync
+  // (Sync::kLater) the close still reports what the file system knows.
+  if (!temp_.empty() && sync_ == Sync::kEach && ::fsync(fd_) != 0) return Failed(why);
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) return Failed(why);
   if (!temp_.empty()) {

@@ -53,6 +53,20 @@ class InputFile {
 // made while it is full is not removed this way.
 void RemoveTemporaryFiles() noexcept;
 
+// When a file written under a temporary name is synced: kEach before it
+// takes its name, so a crash never leaves it empty or partial under the
+// name; kLater only with the next SyncFileSystem, for outputs of many files,
+// where a sync each costs far more than the writing. A crash before that
+// sync may lose the files written since the last one or leave them empty
+// (the rename makes each appear whole to every program while the system
+// runs); other files are not touched.
+enum class Sync { kEach, kLater };
+
+// Brings everything written to the file system that holds `path` (a file
+// or a folder) to its disk: the end of a batch of files written with
+// Sync::kLater. False with the reason.
+bool SyncFileSystem(const std::string& path, std::string& why);
+
 // Where a program writes:
 // - a regular file, new or existing, also behind symbolic links: a temporary
 //   beside it (the name and "." and six letters, made anew, never someone
@@ -73,7 +87,7 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Opens the file `path` names (a folder is refused); false with the reason.
-  bool Open(const std::string& path, std::string& why);
+  bool Open(const std::string& path, std::string& why, Sync sync = Sync::kEach);
   // Writes to a stream; `fd` is the descriptor behind it, or -1 when it has
   // none (a stream in memory).
   void OpenStandard(std::ostream& out, int fd);
@@ -105,6 +119,7 @@ class OutputFile {
 
   std::string target_, temp_;
   int temp_slot_ = -1;  // where RemoveTemporaryFiles finds temp_
+  Sync sync_ = Sync::kEach;
   off_t standard_start_ = -1;  // where standard output started, when written as a file
   int fd_ = -1;
   std::ostream* standard_ = nullptr;
@@ -145,13 +160,14 @@ bool WriteOutput(OutputFile& output, Partial partial, std::size_t size_hint, Pro
 }
 
 // Writes what `produce` makes to the file `path` (see OutputFile and
-// WriteOutput); false with the reason, which names the file when the file
+// WriteOutput), synced as `sync` says; false with the reason, which names the file when the file
 // itself failed ("cannot write 'x': No space left on device").
 template <class Produce>
-bool WriteFile(const std::string& path, Partial partial, Produce&& produce, std::string& error) {
+bool WriteFile(const std::string& path, Partial partial, Produce&& produce, std::string& error,
+               Sync sync = Sync::kEach) {
   OutputFile output;
   std::string why;
-  if (!output.Open(path, why)) {
+  if (!output.Open(path, why, sync)) {
     error = "cannot write '" + path + "': " + why;
     return false;
   }

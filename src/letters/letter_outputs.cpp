@@ -62,12 +62,22 @@ bool DocumentFiles::Add(document::Document& letter, const Record& record, std::s
     }
     folder_made_ = true;
   }
-  if (!letter.SaveAs(folder_ + "/" + LetterFileName(record, number))) {
+  if (!letter.SaveAs(folder_ + "/" + LetterFileName(record, number), document::Sync::kLater)) {
     error_ = letter.error();
     return false;
   }
-  return true;
+  return ++unsynced_ < kSyncEvery || Sync();
 }
+
+bool DocumentFiles::Sync() {
+  unsynced_ = 0;
+  std::string why;
+  if (document::SyncFileSystem(folder_, why)) return true;
+  error_ = "cannot write the letters to the disk in '" + folder_ + "': " + why;
+  return false;
+}
+
+bool DocumentFiles::Finish() { return !folder_made_ || Sync(); }
 
 // The pages of one letter into the PDF's writer, which goes on after it.
 class PdfLetters::Pages final : public output::PageWriter {

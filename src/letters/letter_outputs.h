@@ -40,15 +40,23 @@ class LetterOutput {
 std::string LetterFileName(const Record& record, std::size_t number);
 
 // A document file for each letter in a folder (made when missing), named
-// by LetterFileName; a file of that name is replaced.
+// by LetterFileName; a file of that name is replaced. Each file takes its
+// name only once it is written whole; the files reach the disk together, in
+// one sync of the folder's file system every kSyncEvery letters and at the
+// end (see document::Sync): a crash may lose the letters since the last
+// sync, never the template or the addresses.
 class DocumentFiles final : public LetterOutput {
  public:
+  static constexpr std::size_t kSyncEvery = 1000;
   explicit DocumentFiles(std::string folder) : folder_(std::move(folder)) {}
   bool Add(document::Document& letter, const Record& record, std::size_t number) override;
+  bool Finish() override;
 
  private:
+  bool Sync();
   std::string folder_;
   bool folder_made_ = false;
+  std::size_t unsynced_ = 0;
 };
 
 // One PDF, each letter from a new page (see output/pdf.h for the pages).
