@@ -16,6 +16,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "addresses/random_addresses.h"
 
@@ -316,6 +317,137 @@ TEST_F(StoreTest, AgreesWithASimpleModel) {
       ASSERT_EQ(count, static_cast<std::int64_t>(model.Find(all).size())) << "'" << q.text << "' in '" << q.gruppe << "'";
     }
   }
+}
+
+// A book large enough that a short prefix finds thousands of addresses:
+// such searches read the list in its order with the found ids as a filter,
+// rarer ones sort what they found; both, and the index after changes and
+// deletes, must agree with the model.
+TEST_F(StoreTest, ALargeBookAgreesWithTheModel) {
+  std::mt19937 rng(77);
+  AddressStore store;
+  ASSERT_TRUE(store.Open(path_));
+  std::vector<ImportItem> items;
+  for (int k = 0; k < 4000; ++k) items.push_back({testing::RandomAddress(rng), k + 2});
+  std::vector<Duplicate> duplicates;
+  std::int64_t added = 0;
+  ASSERT_TRUE(store.Import(items, duplicates, added)) << store.error();
+  Model model;
+  ASSERT_TRUE(store.ForEach({}, [&](const Address& a) {
+    model.addresses[a.id] = a;
+    return true;
+  }));
+  for (int k = 0; k < 300; ++k) {
+    auto it = model.addresses.begin();
+    std::advance(it, rng() % model.addresses.size());
+    if (k % 3 == 0) {
+      ASSERT_TRUE(store.Delete(it->first)) << store.error();
+      model.addresses.erase(it);
+    } else {
+      Address b = testing::RandomAddress(rng);
+      b.id = it->first;
+      b.version = it->second.version;
+      ASSERT_TRUE(store.Change(b)) << store.error();
+      model.addresses[b.id] = b;
+    }
+  }
+  std::set<std::string> texts = {"", "a", "e", "s", "k m", "ä", "0"};
+  for (int k = 0; k < 6; ++k) {  // one character, and up to six
+    const std::string word = testing::RandomWord(rng);
+    std::size_t end = 0;
+    for (int chars = 1; chars <= 6 && end < word.size(); ++chars) {
+      ++end;
+      while (end < word.size() && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80) ++end;
+      if (chars == 1 || chars == 6 || end == word.size()) texts.insert(word.substr(0, end));
+    }
+  }
+  int dense = 0;
+  for (const std::string& text : texts) {
+    for (const std::string gruppe : {"", "Kunden"}) {
+      AddressQuery q;
+      q.text = text;
+      q.gruppe = gruppe;
+      std::int64_t count = 0;
+      ASSERT_TRUE(store.Count(q, count));
+      const std::vector<std::int64_t> all = model.Find(q);
+      ASSERT_EQ(count, static_cast<std::int64_t>(all.size())) << "'" << text << "' in '" << gruppe << "'";
+      dense += all.size() > 2000;
+      for (const auto& [sort, limit, offset] : {std::tuple{SortOrder::kName, 20, 0}, std::tuple{SortOrder::kName, 20, 1500},
+                                                 std::tuple{SortOrder::kPlz, -1, 0}}) {
+        q.sort = sort;
+        q.limit = limit;
+        q.offset = offset;
+        std::vector<std::int64_t> ids;
+        ASSERT_TRUE(store.ForEach(q, [&](const Address& a) {
+          ids.push_back(a.id);
+          return true;
+        }));
+        const std::vector<std::int64_t> want = model.Find(q);
+        if (sort == SortOrder::kName) {
+          ASSERT_EQ(ids, want) << "'" << text << "' in '" << gruppe << "'";
+        } else {
+          ASSERT_EQ(ids.size(), want.size()) << "'" << text << "' in '" << gruppe << "'";
+        }
+      }
+    }
+  }
+  EXPECT_GT(dense, 0);  // the ordered reading was tried
+}
+
+// A file of the first schema, with its full-text table: opened, it is
+// brought up to date and its addresses are found as before.
+TEST_F(StoreTest, AFileOfTheFirstSchemaIsBroughtUpToDate) {
+  ASSERT_TRUE(Sql(path_,
+                  "CREATE TABLE bureau_schema(version INTEGER NOT NULL); INSERT INTO bureau_schema VALUES(1);"
+                  "CREATE TABLE addresses(id INTEGER PRIMARY KEY, version INTEGER NOT NULL DEFAULT 1,"
+                  " anrede TEXT NOT NULL, titel TEXT NOT NULL, vorname TEXT NOT NULL, name TEXT NOT NULL,"
+                  " firma TEXT NOT NULL, abteilung TEXT NOT NULL, strasse TEXT NOT NULL, plz TEXT NOT NULL,"
+                  " ort TEXT NOT NULL, land TEXT NOT NULL, telefon TEXT NOT NULL, mobil TEXT NOT NULL,"
+                  " fax TEXT NOT NULL, email TEXT NOT NULL, geburtstag TEXT NOT NULL, notiz TEXT NOT NULL,"
+                  " created TEXT NOT NULL, changed TEXT NOT NULL, sort_name TEXT NOT NULL, sort_ort TEXT NOT NULL,"
+                  " email_key TEXT NOT NULL, same_key TEXT NOT NULL);"
+                  "CREATE INDEX addresses_by_name ON addresses(sort_name, id);"
+                  "CREATE INDEX addresses_by_ort ON addresses(sort_ort, id);"
+                  "CREATE INDEX addresses_by_plz ON addresses(plz, id);"
+                  "CREATE INDEX addresses_by_email ON addresses(email_key) WHERE email_key <> '';"
+                  "CREATE INDEX addresses_by_same ON addresses(same_key) WHERE same_key <> '';"
+                  "CREATE TABLE address_groups(address_id INTEGER NOT NULL, position INTEGER NOT NULL,"
+                  " gruppe TEXT NOT NULL, PRIMARY KEY(address_id, position)) WITHOUT ROWID;"
+                  "CREATE INDEX address_groups_by_group ON address_groups(gruppe, address_id);"
+                  "CREATE VIRTUAL TABLE address_search USING fts5(words, prefix = '1 2 3');"
+                  "INSERT INTO addresses VALUES(7, 3, 'Frau', '', 'Anna', 'Müller', '', '', 'Weg 1', '50667', 'Köln',"
+                  " '', '', '', '', '', '', 'Notiz', 't', 't', 'mueller\x01anna', 'koeln', '', '');"
+                  "INSERT INTO addresses VALUES(9, 1, '', '', '', '', 'Öl AG', 'Einkauf', '', '', 'Bonn',"
+                  " '', '', '', '', '', '', '', 't', 't', 'oel ag\x01', 'bonn', '', '');"
+                  "INSERT INTO address_search(rowid, words) VALUES(7, 'mueller anna koeln notiz'),"
+                  " (9, 'oel ag einkauf bonn');"));
+  AddressStore store;
+  ASSERT_TRUE(store.Open(path_)) << store.error();
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"mü kö", {"Müller"}}, {"öl ein", {"Öl AG"}}, {"n", {"Müller"}}, {"b", {"Öl AG"}}, {"", {"Müller", "Öl AG"}}};
+  for (const auto& [text, names] : cases) {
+    AddressQuery q;
+    q.text = text;
+    EXPECT_EQ(Names(store, q), names) << text;
+  }
+  Address a;
+  ASSERT_TRUE(store.Get(7, a));
+  a.ort = "Bonn";
+  ASSERT_TRUE(store.Change(a)) << store.error();
+  AddressQuery q;
+  q.text = "kö";
+  EXPECT_EQ(Names(store, q), std::vector<std::string>{});
+  q.text = "bonn";
+  EXPECT_EQ(Names(store, q), (std::vector<std::string>{"Müller", "Öl AG"}));
+  store.Close();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT version FROM bureau_schema", -1, &s, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(s, 0), AddressStore::kSchemaVersion);
+  sqlite3_finalize(s);
+  sqlite3_close(db);
 }
 
 TEST_F(StoreTest, BadFilesGetClearErrors) {
