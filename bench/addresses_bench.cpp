@@ -2,7 +2,8 @@
 //   CsvImport       reading a CSV file of 100,000 rows and importing it into
 //                   a new address file (one transaction), per file;
 //   SearchAsYouType the search run at each key of a name typed letter by
-//                   letter (the first 20 of the list in name order), per key;
+//                   letter (the first 20 of the list in name order and the
+//                   count the list shows), per key;
 //   PageThrough     a page of 20 far down the whole list, by offset.
 // The address file lies in /tmp; the goals are 5 s for the import and 10 ms
 // a key.
@@ -101,7 +102,10 @@ void SearchAsYouType(benchmark::State& state) {
       AddressQuery q;
       q.text = typed.substr(0, end);
       q.limit = 20;
+      std::int64_t count = 0;
       store.Search(q, page);
+      store.Count(q, count);
+      benchmark::DoNotOptimize(count);
       ++keys;
     }
   }
