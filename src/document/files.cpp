@@ -2,6 +2,7 @@
 #include "document/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,9 +175,18 @@ bool OutputFile::Open(const std::string& path, std::string& why, Sync sync) {
   if (exists && (!S_ISREG(st.st_mode) || open_file)) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (S_ISREG(st.st_mode) ? O_TRUNC : 0));
   } else {
+    // A signal that ends the program between making the temporary and
+    // noting its name would leave it behind: they wait for both.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal);
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
     fd_ = CreateTemporary(target, 0666, temp_);
     if (fd_ < 0) temp_.clear();
     else temp_slot_ = RegisterTemporary(temp_);
+    const int made = errno;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = made;
     if (fd_ >= 0 && exists) {
       // The owner first: changing it clears the set-user-ID bits. Both
       // are tried only; a file system without them keeps what it gives.
