@@ -11,10 +11,15 @@
 #include <unordered_map>
 #include <utility>
 
+#include "addresses/statements.h"
 #include "addresses/word_index.h"
 
 namespace bureau::addresses {
 namespace {
+
+using sql::Bind;
+using sql::Column;
+using sql::Use;
 
 // How long a process waits for another that holds the file.
 constexpr int kBusyMilliseconds = 10000;
@@ -100,30 +105,6 @@ std::string SameKey(const Address& a) {
     key += '\x01';
   }
   return key;
-}
-
-// A statement reset when the scope ends, so that it holds no read lock.
-class Use {
- public:
-  explicit Use(sqlite3_stmt* s) : s_(s) {}
-  ~Use() {
-    sqlite3_reset(s_);
-    sqlite3_clear_bindings(s_);
-  }
-  Use(const Use&) = delete;
-  Use& operator=(const Use&) = delete;
-
- private:
-  sqlite3_stmt* s_;
-};
-
-void Bind(sqlite3_stmt* s, int k, std::string_view text) {
-  sqlite3_bind_text(s, k, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
-std::string Column(sqlite3_stmt* s, int k) {
-  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, k));
-  return p == nullptr ? std::string() : std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s, k)));
 }
 
 }  // namespace

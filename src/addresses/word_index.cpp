@@ -7,8 +7,13 @@
 #include <cstring>
 #include <set>
 
+#include "addresses/statements.h"
+
 namespace bureau::addresses {
 namespace {
+
+using sql::Bind;
+using sql::Use;
 
 // Prefixes of up to this many bytes have bitmaps.
 constexpr std::size_t kPrefixBytes = 4;
@@ -27,21 +32,6 @@ std::set<std::string> ShortPrefixes(const std::vector<std::string>& words) {
     }
   }
   return prefixes;
-}
-
-class Use {
- public:
-  explicit Use(sqlite3_stmt* s) : s_(s) {}
-  ~Use() { sqlite3_reset(s_); }
-  Use(const Use&) = delete;
-  Use& operator=(const Use&) = delete;
-
- private:
-  sqlite3_stmt* s_;
-};
-
-void Bind(sqlite3_stmt* s, int k, std::string_view text) {
-  sqlite3_bind_text(s, k, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
 }  // namespace
