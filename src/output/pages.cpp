@@ -24,6 +24,33 @@ std::span<const Cell> Visible(std::span<const Cell> cells) {
   return cells.first(n);
 }
 
+// The printer stream of a job run with the attribute codes of MarkerSetup,
+// taken back apart into lines of cells.
+class PrintedLineReader final : public document::ByteSink {
+ public:
+  // Called with each complete line.
+  using LineHandler = bool (*)(void* closure, std::span<const Cell> cells);
+  PrintedLineReader(LineHandler handler, void* closure) : handler_(handler), closure_(closure) {}
+  bool Write(const char* bytes, std::size_t count) override;
+
+ private:
+  LineHandler handler_;
+  void* closure_;
+  std::vector<Cell> cells_;
+  std::uint8_t attr_ = 0;
+  bool code_ = false, carriage_return_ = false;
+};
+
+// The printer setup WritePages runs the job with.
+document::PrintSetup MarkerSetup() {
+  document::PrintSetup setup;
+  for (int bit = 0; bit < kAttributeBits; ++bit) {
+    setup.on_codes[bit + 1] = std::string{'\xff', static_cast<char>(kOnBase + bit)};
+    setup.off_codes[bit + 1] = std::string{'\xff', static_cast<char>(kOffBase + bit)};
+  }
+  return setup;
+}
+
 // Counts the lines onto pages and tells the writer. A page is begun with
 // its first visible line, or when it fills up with blank ones; a last page
 // with nothing to show (the blank line behind a closing line end) is left
@@ -133,14 +160,6 @@ bool ChooseLayout(const LayoutChoice& choice, const document::PrintSetup& otherw
   return true;
 }
 
-document::PrintSetup MarkerSetup() {
-  document::PrintSetup setup;
-  for (int bit = 0; bit < kAttributeBits; ++bit) {
-    setup.on_codes[bit + 1] = std::string{'\xff', static_cast<char>(kOnBase + bit)};
-    setup.off_codes[bit + 1] = std::string{'\xff', static_cast<char>(kOffBase + bit)};
-  }
-  return setup;
-}
 
 bool PrintedLineReader::Write(const char* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {

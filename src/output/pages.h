@@ -76,26 +76,6 @@ class PageWriter {
 bool WritePages(document::Document& doc, const PageGeometry& geometry, int first, int last, PageWriter& writer,
                 std::string& error);
 
-// The printer stream of a job run with the attribute codes of WritePages,
-// taken back apart into lines of cells; for the writers' tests and for
-// callers that hold a stream of their own.
-class PrintedLineReader final : public document::ByteSink {
- public:
-  // Called with each complete line.
-  using LineHandler = bool (*)(void* closure, std::span<const Cell> cells);
-  PrintedLineReader(LineHandler handler, void* closure) : handler_(handler), closure_(closure) {}
-  bool Write(const char* bytes, std::size_t count) override;
-  // Whether a line was begun and never ended.
-  bool Pending() const { return !cells_.empty() || carriage_return_; }
-
- private:
-  LineHandler handler_;
-  void* closure_;
-  std::vector<Cell> cells_;
-  std::uint8_t attr_ = 0;
-  bool code_ = false, carriage_return_ = false;
-};
-
 // A page layout as a person gives it: a printer codes file's (see
 // ParsePrintSetup), or `otherwise` without one, with single numbers
 // (0 to 1000; -1: not given) set over it.
@@ -106,9 +86,6 @@ struct LayoutChoice {
 // False with the reason (naming the file) in `error`.
 bool ChooseLayout(const LayoutChoice& choice, const document::PrintSetup& otherwise, document::PrintSetup& setup,
                   std::string& error);
-
-// The printer setup WritePages runs the job with.
-document::PrintSetup MarkerSetup();
 
 }  // namespace bureau::output
 
